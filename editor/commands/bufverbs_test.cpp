@@ -824,6 +824,58 @@ TEST_F(BvFixture, SaveAsMovesTheBufferToTheNewNameAndAFailureKeepsTheOldOne) {
   SetSaveAsDialog(nullptr);
 }
 
+// While the Save As dialog asks, every window showing the buffer is disabled, so none of them can
+// be closed under the waiting save; the dialog's own parent (the active window) is left to the
+// dialog. Afterwards, saved or cancelled, each window works again.
+TEST_F(BvFixture, SaveAsHoldsTheBuffersWindowsWhileTheDialogAsks) {
+  auto untitled = std::make_unique<cEditBuffer>();
+  cEditPane* first = Show(untitled.get());
+  first->TypeCharacter('q');
+  Show(untitled.get());
+  Show(files[0]);  // another buffer's window
+  HWND one = frames[0], two = frames[1], other = frames[2];
+  HWND main = CreateWindowExA(0, "BvFrame", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  frames.push_back(main);
+  struct Seen {
+    bool one, two, other, main;
+  };
+  std::vector<Seen> seen;
+  std::string picked;
+  SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string* chosen) {
+    seen.push_back({IsWindowEnabled(one) != 0, IsWindowEnabled(two) != 0, IsWindowEnabled(other) != 0,
+                    IsWindowEnabled(main) != 0});
+    *chosen = picked;
+    return !picked.empty();
+  });
+  const struct {
+    HWND active;
+    std::string pick;
+    Seen during;
+  } cases[] = {
+      {main, "", {false, false, true, true}},             // the environment's File / Save, cancelled
+      {two, "", {false, true, true, true}},               // the text window's own menu, cancelled
+      {main, dir.win("held.txt"), {false, false, true, true}},  // named and saved
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    seen.clear();
+    picked = c.pick;
+    SetActiveWindow(c.active);
+    ASSERT_EQ(GetActiveWindow(), c.active);
+    GetBufferCommandOps()->SaveBufferAs(untitled.get(), nullptr, nullptr, nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].one, c.during.one);
+    EXPECT_EQ(seen[0].two, c.during.two);
+    EXPECT_EQ(seen[0].other, c.during.other);
+    EXPECT_EQ(seen[0].main, c.during.main);
+    for (HWND h : {one, two, other, main}) EXPECT_TRUE(IsWindowEnabled(h));
+  }
+  EXPECT_EQ(dir.read("held.txt"), "q");
+  SetSaveAsDialog(nullptr);
+  panes.clear();
+}
+
 // An untitled buffer is saved by naming it, and a binary file's dump is never written under
 // another name.
 TEST_F(BvFixture, SavingAnUntitledBufferAsksForItsNameAndADumpIsNotSavedAs) {

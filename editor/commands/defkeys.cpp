@@ -91,6 +91,8 @@ const std::vector<sStandardBinding>& StandardKeyBindings() {
       {{Shift(VK_F3)}, "Text", "FindPrev"},
       {{Ctrl('H')}, "Text", "Replace"},
       {{Ctrl('G')}, "Text", "GotoLine"},
+      // The debugger's breakpoint key in a source window.
+      {{Vk(VK_F9)}, "Text", "DebugToggleBreakpoint"},
   };
   return table;
 }

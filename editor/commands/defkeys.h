@@ -1,8 +1,9 @@
 // The standard key bindings the environment ships in its default key file: the editing keys
 // (Return, Backspace, Delete, Tab, Insert), the cursor keys with and without Shift and Ctrl, Home,
-// End, Page Up and Page Down, the clipboard and undo keys and the search keys, each bound to the
-// text verb that does its work. The bindings name their verbs by category and name; the verb
-// tables say which verb that is and which key set takes it.
+// End, Page Up and Page Down, the clipboard and undo keys, the search keys and F9 (the breakpoint
+// on the caret's line while debugging), each bound to the text verb that does its work. The
+// bindings name their verbs by category and name; the verb tables say which verb that is and
+// which key set takes it.
 #pragma once
 
 #include <string>

@@ -96,6 +96,7 @@ TEST_F(DefaultKeys, TheStandardKeysReachTheirVerbs) {
       {VK_F3 | kKeyShift, 2133},                // FindPrev
       {'H' | kKeyCtrl, 1237},                   // Replace
       {'G' | kKeyCtrl, 1235},                   // GotoLine
+      {VK_F9, 2127},                            // DebugToggleBreakpoint
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

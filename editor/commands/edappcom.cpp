@@ -219,6 +219,35 @@ bool ProjectIsOpen() {
   return name.GetText() && *name.GetText();
 }
 
+// While a save waits for the user (the Save As dialog asking for a name, a question, the message
+// of a write that failed), the windows that show the buffer are disabled as the box's own parent
+// is: closing one of them then would take the buffer and its panes away under the waiting save.
+// The parent (the active window) is left to the box, which gives it back its activation when it
+// ends; a window disabled already stays as it is.
+class cBufferWindowsHeld {
+ public:
+  cBufferWindowsHeld(cEditBuffer* buffer, HWND dialogParent) {
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) {
+      HWND frame = p->Window() ? GetAncestor(p->Window(), GA_ROOT) : nullptr;
+      if (!frame || frame == dialogParent || !IsWindowEnabled(frame)) continue;
+      bool known = false;
+      for (HWND h : m_disabled) known = known || h == frame;
+      if (known) continue;
+      EnableWindow(frame, FALSE);
+      m_disabled.push_back(frame);
+    }
+  }
+  ~cBufferWindowsHeld() {
+    for (HWND h : m_disabled)
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+  }
+  cBufferWindowsHeld(const cBufferWindowsHeld&) = delete;
+  cBufferWindowsHeld& operator=(const cBufferWindowsHeld&) = delete;
+
+ private:
+  std::vector<HWND> m_disabled;
+};
+
 }  // namespace edappcom_local
 
 iUnknown* AppProjectCommands() {
@@ -315,6 +344,8 @@ int32_t iBufferCommandOps::ShowBuffer(cEditBuffer* buffer) {
 int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uint32_t flags) {
   QuillTrace("buffer commands: SaveBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
   if (!buffer->IsModified()) return 1;
+  // The question, the Save As dialog and a failed write's message all wait for the user.
+  const edappcom_local::cBufferWindowsHeld held(buffer, GetActiveWindow());
   if (flags & kSaveAsk) {
     std::string text = buffer->DisplayName() + " has been changed. Save changes?";
     int answer = MessageBoxA(GetActiveWindow(), text.c_str(), "Editor", MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -382,6 +413,7 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
   } else {
     const std::string preset = requested ? requested : buffer->Path();
     const bool offerAdd = addToProject && AddToProjectAllowed();
+    const cBufferWindowsHeld held(buffer, GetActiveWindow());
     for (;;) {
       std::string picked;
       bool ok = g_saveAsDialog ? g_saveAsDialog(preset, offerAdd, addToProject, &picked)

@@ -171,6 +171,8 @@ struct Case {
     int area[4] = {};
   };
   Change changes[1] = {};
+  // A file of `sources` made read-only on disk before the session, or null.
+  const char* readOnlySource = nullptr;
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -350,6 +352,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
         std::ofstream(dir.host(e.path().filename().string()), std::ios::binary) << ReadFile(e.path().string());
     }
   }
+  if (c.readOnlySource) ASSERT_EQ(chmod(dir.host(c.readOnlySource).c_str(), 0444), 0) << c.readOnlySource;
   if (c.vcsFiles) {
     std::ofstream(dir.host("main.c"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
     std::ofstream(dir.host("util.c"), std::ios::binary) << "int twice(int n)\r\n{\r\n  return 2 * n;\r\n}\r\n";
@@ -965,6 +968,15 @@ const Case kCases[] = {
     // The wizard's file pages are drawn without the file dialog's frame.
     {.script = "proj_files_page", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
+    // A new user's first day: a C program of three files typed from scratch and saved into a
+    // folder, made a project, built with an error, mended, run, then debugged from a breakpoint
+    // put by F9.
+    {.script = "first_day", .answers = "", .exitCode = 0, .sources = "first_day_src", .boxWindows = true},
+    // The text's window stays put while the Save As dialog of the environment's File / Save asks.
+    {.script = "save_as_window_held", .answers = "", .exitCode = 0, .boxWindows = true},
+    // The same while the message of a save that failed (a file read-only on disk) is shown.
+    {.script = "save_failed_window_held", .answers = "", .exitCode = 0, .sources = "save_failed_src", .boxWindows = true,
+     .readOnlySource = "locked.c"},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added
     // through Project / Edit taken at once.
