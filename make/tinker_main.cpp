@@ -6,7 +6,9 @@
 // command's program is started as usual. The runner is loaded on the first command that runs: a
 // run that starts no command (/n, an up-to-date build) never loads it nor the libraries it needs.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,8 +21,19 @@
 
 namespace {
 
-// The file the tool runner is in; found as the program's own libraries are (beside the program).
+// The file the tool runner is in, beside the program.
 constexpr char kRunnerFile[] = "librunhouse.so";
+
+// The runner's file in the program's own folder, where the program's linked libraries are found
+// too. (dlopen's own search would follow the library path of its caller, which in a sanitizer
+// build is the sanitizer's run-time, not this program.)
+std::string RunnerPath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return kRunnerFile;
+  std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + kRunnerFile;
+}
 
 // The three entries of the tool runner that the program uses.
 struct Runner {
@@ -35,7 +48,7 @@ const Runner& TheRunner() {
   static const Runner runner = [] {
     Runner r;
     // Global, as a library the program was linked with: the tool DLLs bind to it by name.
-    void* lib = dlopen(kRunnerFile, RTLD_NOW | RTLD_GLOBAL);
+    void* lib = dlopen(RunnerPath().c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (lib) {
       r.findDll = reinterpret_cast<decltype(&_FindDll)>(dlsym(lib, "_FindDll"));
       r.runDll = reinterpret_cast<decltype(&_RunDll)>(dlsym(lib, "_RunDll"));
