@@ -84,10 +84,40 @@ function(pf_unity_separate target)
   set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The kernel-side areas of the platform layer (the core, strings, memory, time, threads, files,
+# profiles, processes and modules) make ONE shared library, libpfkernel.so: every program needs
+# most of them, and each shared library costs every start of every program a load (its symbol
+# look-ups, relocations and mappings). Each area is an object library `<name>_objects` (set its
+# sources' own properties there) whose objects go into `pfkernel`; its old name stays a link name
+# (an alias of pfkernel), so `target_link_libraries(x PRIVATE pffile)` keeps working.
+set(PF_KERNEL_AREAS pfcore pfstr pfmem pftime pfthread pffile pfprofile pfproc pfmod)
+
 # pf_add_library(NAME SOURCES... [DEPENDS libs...])
-# One shared library of the platform layer. Symbols are hidden unless marked PFAPI.
+# One library of the platform layer: a shared library of its own, or a part of pfkernel for the
+# areas above. Symbols are hidden unless marked PFAPI.
 function(pf_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(name IN_LIST PF_KERNEL_AREAS)
+    # The part's compile needs only the usage requirements of the other parts it names (their
+    # objects are all in pfkernel): a link to pfkernel itself would be a cycle.
+    set(deps)
+    foreach(dep ${A_DEPENDS})
+      if(dep IN_LIST PF_KERNEL_AREAS)
+        list(APPEND deps ${dep}_objects)
+      else()
+        list(APPEND deps ${dep})
+      endif()
+    endforeach()
+    add_library(${name}_objects OBJECT ${A_SOURCES})
+    target_link_libraries(${name}_objects PUBLIC pf_headers ${deps})
+    target_link_libraries(${name}_objects PRIVATE pf_internal)
+    target_compile_definitions(${name}_objects PRIVATE PF_BUILDING_LAYER=1)
+    # Directly linked, the object library puts its objects into pfkernel; to pfkernel's users it
+    # passes on its usage requirements only.
+    target_link_libraries(pfkernel PUBLIC ${name}_objects)
+    add_library(${name} ALIAS pfkernel)
+    return()
+  endif()
   add_library(${name} SHARED ${A_SOURCES})
   target_link_libraries(${name} PUBLIC pfcore ${A_DEPENDS})
   target_link_libraries(${name} PRIVATE pf_internal)

@@ -5,7 +5,9 @@ add_executable(tinker ${CMAKE_CURRENT_SOURCE_DIR}/tinker_main.cpp)
 # The environment's build tools run in process through the tool runner. Only the base layer, as the
 # engine has it: a tool DLL brings the libraries it needs as it loads, and a program started from
 # here loads its own, so every run of the make utility is spared the loading of the rest.
-target_link_libraries(tinker PRIVATE tinkerlib runhouse tooliface)
+# The tool runner is not linked: the program loads it on its first command (tinker_main.cpp).
+target_link_libraries(tinker PRIVATE tinkerlib tooliface ${CMAKE_DL_LIBS})
+add_dependencies(tinker runhouse)
 # The C++ and C runtimes first among the program's libraries: the loader looks each symbol up in
 # the libraries in load order, so the layer's are not searched before them for the runtimes' own
 # symbols and for those every library binds to the C runtime.
@@ -22,6 +24,11 @@ if(TARGET tinker_golden_tests)
                              TINKER_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
 endif()
 
+pf_add_test(tinker_start_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tinker_start_test.cpp)
+if(TARGET tinker_start_tests)
+  add_dependencies(tinker_start_tests tinker)
+  target_compile_definitions(tinker_start_tests PRIVATE TINKER_PROGRAM="$<TARGET_FILE:tinker>")
+endif()
 
 # The benchmark against GNU make and ninja; built on request, never run by ctest.
 add_executable(tinker_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/bench/tinker_bench.cpp)

@@ -3,17 +3,69 @@
 // resource and Java compilers) runs that tool DLL in this process through the runner, as the
 // environment's builds do, so that a project's generated makefile builds the same files from the
 // command line; the tool's messages are printed as "FILE(LINE) : error TEXT" lines. Every other
-// command's program is started as usual.
+// command's program is started as usual. The runner is loaded on the first command that runs: a
+// run that starts no command (/n, an up-to-date build) never loads it nor the libraries it needs.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "diagnostics.h"
 #include "pf/cmdline.h"
 #include "runhouse.h"
 
 namespace {
+
+// The file the tool runner is in, beside the program.
+constexpr char kRunnerFile[] = "librunhouse.so";
+
+// The runner's file in the program's own folder, where the program's linked libraries are found
+// too. (dlopen's own search would follow the library path of its caller, which in a sanitizer
+// build is the sanitizer's run-time, not this program.)
+std::string RunnerPath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return kRunnerFile;
+  std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + kRunnerFile;
+}
+
+// The three entries of the tool runner that the program uses.
+struct Runner {
+  decltype(&_FindDll) findDll = nullptr;
+  decltype(&_RunDll) runDll = nullptr;
+  decltype(&_GetDllReturnCode) returnCode = nullptr;
+};
+
+// Loads the runner once. Without it no command of the makefile can be told to be a build tool's
+// or not, so the run cannot go on: a fatal error ends it.
+const Runner& TheRunner() {
+  static const Runner runner = [] {
+    Runner r;
+    // Global, as a library the program was linked with: the tool DLLs bind to it by name.
+    void* lib = dlopen(RunnerPath().c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (lib) {
+      r.findDll = reinterpret_cast<decltype(&_FindDll)>(dlsym(lib, "_FindDll"));
+      r.runDll = reinterpret_cast<decltype(&_RunDll)>(dlsym(lib, "_RunDll"));
+      r.returnCode = reinterpret_cast<decltype(&_GetDllReturnCode)>(dlsym(lib, "_GetDllReturnCode"));
+    }
+    if (!r.findDll || !r.runDll || !r.returnCode) {
+      const char* why = dlerror();
+      std::fflush(stdout);
+      std::fprintf(stderr, "TINKER fatal error: cannot load the build tool runner %s%s%s\nStopping.\n", kRunnerFile,
+                   why ? ": " : "", why ? why : "");
+      std::fflush(stderr);
+      std::exit(tinker::kExitFatal);
+    }
+    return r;
+  }();
+  return runner;
+}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   for (size_t i = 0; prefix[i]; ++i)
@@ -45,8 +97,9 @@ void PrintMessage(const tToolMsg* msg) {
 int NeverCancel(LONG) { return 0; }
 
 int RunBuildTool(const std::string& program, const std::string& arguments) {
-  tToolRow* row = _FindDll(program.c_str());
-  if (!row || row == _FindDll(nullptr) || StartsWithNoCase(program, "tinker")) return tinker::kToolCommandDeclined;
+  const Runner& runner = TheRunner();
+  tToolRow* row = runner.findDll(program.c_str());
+  if (!row || row == runner.findDll(nullptr) || StartsWithNoCase(program, "tinker")) return tinker::kToolCommandDeclined;
   tToolCallbacks callbacks{};
   callbacks.version = TOOL_CALLBACKS_VERSION;
   callbacks.ReportProgress = &NeverCancel;
@@ -68,10 +121,10 @@ int RunBuildTool(const std::string& program, const std::string& arguments) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
-  int answer = _RunDll(row, static_cast<int>(args.size()), argv.data(), &callbacks);
+  int answer = runner.runDll(row, static_cast<int>(args.size()), argv.data(), &callbacks);
   std::fflush(stdout);
   if (answer == RUNDLL_OK) return 0;
-  int code = _GetDllReturnCode();
+  int code = runner.returnCode();
   return answer == RUNDLL_TOOL_FAILED && code != 0 ? code : 1;
 }
 

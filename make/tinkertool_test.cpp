@@ -233,7 +233,7 @@ TEST(TinkerTool, RunsInOneProcessStartFresh) {
   _FreeAllDlls();
   // The layer's libraries that only the tool brought in stay: the reaper threads of the programs
   // it started may still be finishing inside them.
-  void* kept = dlopen("libpfproc.so", RTLD_LAZY | RTLD_NOLOAD);
+  void* kept = dlopen("libpfkernel.so", RTLD_LAZY | RTLD_NOLOAD);
   EXPECT_NE(kept, nullptr);
   if (kept) dlclose(kept);
 }

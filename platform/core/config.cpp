@@ -1,10 +1,12 @@
 // The layer's per-user state folder and its settings from the environment.
 #include "pfi/config.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -15,6 +17,8 @@ std::mutex g_configLock;
 std::string* g_home = nullptr;
 
 void MakeDirs(const std::string& path, mode_t mode) {
+  // Mostly the folder is there already (or only its last step is missing): one call settles it.
+  if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return;
   std::string cur;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (path[i] == '/' && i > 0)) {
@@ -24,6 +28,26 @@ void MakeDirs(const std::string& path, mode_t mode) {
   }
 }
 }  // namespace
+
+bool ReadHostFile(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
 
 std::string Setting(const char* name) {
   const char* v = std::getenv(name);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -130,11 +129,8 @@ void LoadLocked(PathState& s) {
   if (!env.empty()) {
     ParseDriveList(env, s);
   } else {
-    std::ifstream f(HomeDir() + "/drives");
-    if (f) {
-      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      ParseDriveList(text, s);
-    }
+    std::string text;
+    if (ReadHostFile(HomeDir() + "/drives", text)) ParseDriveList(text, s);
   }
   bool any = false;
   for (int i = 0; i < 26; ++i) any = any || !s.drives[i].empty() || !s.remote[i].empty();

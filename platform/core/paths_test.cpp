@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "pf/hostpath.h"
+#include "pfi/config.h"
 #include "pfi/paths.h"
 #include "pftest.h"
 
@@ -283,6 +284,52 @@ TEST(ModuleNames, WindowsNamesMapToHostFiles) {
   EXPECT_EQ(pf::ModuleHostNames("sprout.EXE", true), (V{"sprout", "sprout.EXE"}));
   EXPECT_EQ(pf::ModuleHostNames("tinker", true), (V{"tinker"}));
   EXPECT_EQ(pf::ModuleHostNames("libx.so", false), (V{"libx.so"}));
+}
+
+// A layer home that does not exist yet is made, folders on the way included, and the drive table
+// comes from its "drives" file when PF_DRIVES is unset; a home without the file has C: alone.
+TEST(LayerHome, FreshHomeIsMadeAndItsDriveFileRead) {
+  pftest::TempDir tree;
+  tree.mkdir("data");
+  struct Case {
+    const char* what;
+    const char* home;        // below the tree
+    const char* drivesFile;  // nullptr: none
+    char letter;
+    std::string folder;  // what the letter maps to
+  };
+  const Case cases[] = {
+      {"three folders to make, lines with CR LF", "h1/a/b", "D=%T/data\r\n# note\r\nE=/\r\n", 'D', tree.host("data")},
+      {"the home exists, items separated by ';'", "h1/a/b", "E=/;D=%T/data", 'D', tree.host("data")},
+      {"no drive file", "h2", nullptr, 'C', "/"},
+      {"an empty drive file", "h3/x", "", 'C', "/"},
+  };
+  const char* oldHome = std::getenv("PF_HOME");
+  std::string savedHome = oldHome ? oldHome : "";
+  std::string savedDrives = pftest::TestDrives();
+  unsetenv("PF_DRIVES");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string home = tree.host(c.home);
+    if (c.drivesFile) {
+      std::string text = c.drivesFile;
+      for (size_t at; (at = text.find("%T")) != std::string::npos;) text.replace(at, 2, tree.host());
+      tree.write(std::string(c.home) + "/drives", text);
+    }
+    setenv("PF_HOME", home.c_str(), 1);
+    pf::ResetConfigForTests();
+    pf::ResetPathsForTests();
+    EXPECT_EQ(pf::HomeDir(), home);
+    struct stat st;
+    ASSERT_EQ(stat(home.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(pf::DriveFolder(c.letter), c.folder);
+    if (c.letter != 'C') EXPECT_EQ(pf::DriveFolder('C'), "") << "the file's table replaces the default";
+  }
+  setenv("PF_HOME", savedHome.c_str(), 1);
+  setenv("PF_DRIVES", savedDrives.c_str(), 1);
+  pf::ResetConfigForTests();
+  pf::ResetPathsForTests();
 }
 
 }  // namespace

@@ -466,6 +466,49 @@ TEST_F(ModuleTest, ModuleLinkedWithTheProgramAttachedAtStartUp) {
   EXPECT_EQ(GetModuleHandleA(nullptr), program);
 }
 
+// The layer's kernel side (files, processes, strings, time, profiles, modules, threads, memory) is
+// one library loaded with the program: one module by any of its addresses, by name and by load.
+TEST_F(ModuleTest, KernelLibraryIsOneResidentModule) {
+  struct Address {
+    const char* what;
+    const void* address;
+  };
+  const Address addresses[] = {
+      {"modules", reinterpret_cast<const void*>(&GetModuleHandleA)},
+      {"files", reinterpret_cast<const void*>(&CreateFileA)},
+      {"processes", reinterpret_cast<const void*>(&GetCommandLineA)},
+      {"strings", reinterpret_cast<const void*>(&lstrlenA)},
+      {"time", reinterpret_cast<const void*>(&GetTickCount)},
+      {"profiles", reinterpret_cast<const void*>(&GetPrivateProfileIntA)},
+      {"threads", reinterpret_cast<const void*>(&CreateEventA)},
+      {"memory", reinterpret_cast<const void*>(&GlobalAlloc)},
+      {"core", reinterpret_cast<const void*>(&CloseHandle)},
+  };
+  HMODULE kernel = GetModuleHandleA("pfkernel");
+  ASSERT_NE(nullptr, kernel);
+  EXPECT_NE(GetModuleHandleA(nullptr), kernel);
+  for (const Address& a : addresses) {
+    SCOPED_TRACE(a.what);
+    HMODULE h = nullptr;
+    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   static_cast<LPCSTR>(a.address), &h));
+    EXPECT_EQ(kernel, h);
+  }
+  char name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(kernel, name, sizeof name), 0u);
+  std::string file = name;
+  EXPECT_EQ("libpfkernel.so", file.substr(file.find_last_of('\\') + 1));
+
+  // Its exports by name are the functions the program calls; loading and freeing it leaves it.
+  EXPECT_EQ(reinterpret_cast<FARPROC>(&CreateFileA), GetProcAddress(kernel, "CreateFileA"));
+  EXPECT_EQ(reinterpret_cast<FARPROC>(&LoadLibraryA), GetProcAddress(kernel, "LoadLibraryA"));
+  EXPECT_EQ(kernel, LoadLibraryA("pfkernel.dll"));
+  EXPECT_TRUE(FreeLibrary(kernel));
+  EXPECT_TRUE(FreeLibrary(kernel));
+  EXPECT_EQ(kernel, GetModuleHandleA("PFKERNEL.DLL"));
+  EXPECT_EQ(reinterpret_cast<FARPROC>(&GetTickCount), GetProcAddress(kernel, "GetTickCount"));
+}
+
 TEST_F(ModuleTest, ResourceImageOfAModule) {
   HMODULE a = LoadLibraryA("pfmodtest_a.DLL");
   HMODULE sib = LoadLibraryA("pfmodtest_sib.DLL");

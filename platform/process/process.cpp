@@ -143,10 +143,8 @@ StartData& Start() {
 }
 
 std::string HostArgsCommandLine() {
-  std::ifstream f("/proc/self/cmdline", std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::string raw = ss.str();
+  std::string raw;
+  ReadHostFile("/proc/self/cmdline", raw);
   std::vector<std::string> args;
   size_t pos = 0;
   while (pos < raw.size()) {

@@ -315,7 +315,9 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_STA
 void WINAPI ExitThread(DWORD code) {
   pft::CurrentThreadObject();
   pft::t_per.exitCode = code;
-  pthread_exit(nullptr);  // unwinds the stack, running destructors, up to the thread's start
+  // Unwinds the stack, running destructors, up to the thread's start. A thread the host started
+  // (not CreateThread) hands the code to whoever joins it, too.
+  pthread_exit(reinterpret_cast<void*>(static_cast<uintptr_t>(code)));
 }
 
 BOOL WINAPI TerminateThread(HANDLE h, DWORD code) {

@@ -22,6 +22,9 @@ PFAPI const std::string& HomeDir();
 PFAPI std::string WindowsDirHost();
 // Reads an environment setting; empty when unset.
 PFAPI std::string Setting(const char* name);
+// The whole of a small host file (a setting file, a /proc file) without the stream library's
+// set-up; false (and `text` empty or partial) when it cannot be opened or read.
+PFAPI bool ReadHostFile(const std::string& path, std::string& text);
 // Forgets cached settings so that a test can change PF_* variables and start over.
 PFAPI void ResetConfigForTests();
 

@@ -295,7 +295,7 @@ TEST_F(ScriptLoad, TheFirstErrorHaltsTheCompileAndIsReportedOnce) {
 TEST_F(ScriptLoad, AMissingCompilerOrEntryPointGives561) {
   dir.write("app.rc", "1 RCDATA { 1 }\r\n");
   // A library of the program's folder without the compiler's entry points.
-  const std::string other = pf::WindowsFileName(pftest::ProgramDir() + "/pfstr.DLL");
+  const std::string other = pf::WindowsFileName(pftest::ProgramDir() + "/pfkernel.DLL");
   HMODULE probe = LoadLibraryA(other.c_str());
   ASSERT_NE(probe, nullptr) << other;
   FreeLibrary(probe);
