@@ -298,6 +298,16 @@ BOOL WINAPI OnSignal(DWORD) {
   return FALSE;
 }
 
+// The run's break handler is set when its first block of commands starts: only from then on can
+// a break leave inline files or another current directory behind. (A handler runs on a thread of
+// its own, which a run that starts no command then never makes.)
+void ArmConsoleBreak() {
+  RunContext& context = Context();
+  if (!context.consoleBreakEnd || context.consoleBreakArmed) return;
+  context.consoleBreakArmed = true;
+  SetConsoleCtrlHandler(OnSignal, TRUE);
+}
+
 
 pf::Status DefineEnvironmentMacros() {
   uint16_t precedence = Options().Has1(kFlagEnvironment) ? kPrecedenceCommandLine : kPrecedenceEnvironment;
@@ -429,7 +439,7 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   RunScope scope(run);
   if (host.consoleBreakEnd) {
     g_consoleRun = &run;
-    SetConsoleCtrlHandler(OnSignal, TRUE);
+    Context().armConsoleBreak = &ArmConsoleBreak;
   }
   pf::Result<int> result = Make(commandLine);
   int code = 0;
@@ -442,7 +452,7 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   }
   CleanUp();
   if (host.consoleBreakEnd) {
-    SetConsoleCtrlHandler(OnSignal, FALSE);
+    if (Context().consoleBreakArmed) SetConsoleCtrlHandler(OnSignal, FALSE);
     g_consoleRun = nullptr;
   }
   if (host.processEndsAfterRun) {

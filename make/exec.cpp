@@ -558,6 +558,7 @@ pf::Status CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<Mac
 }
 
 pf::Result<int> CommandExecution::RunBlock(const BlockRun& run) {
+  if (RunContext& context = Context(); context.armConsoleBreak) context.armConsoleBreak();
   uint16_t before = due_;
   static const std::vector<CommandEntry> none;
   PF_TRY(RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target,

@@ -35,9 +35,11 @@ struct RunHost {
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
   ToolCommand toolCommand = nullptr;
-  // The console program's end after a console break (null: breaks are not handled). While a run
-  // is active a break cleans up its inline files and then calls it with the fatal exit code; the
-  // library never ends the process itself.
+  // The console program's end after a console break (null: breaks are not handled). From the
+  // first block of commands a run starts until its end, a break cleans up its inline files and
+  // then calls it with the fatal exit code; the library never ends the process itself. Before
+  // that block the run has nothing to clean up and sets no handler: the program's own answer to a
+  // break stands (the console program ends at once with the fatal code).
   void (*consoleBreakEnd)(int code) = nullptr;
   // The process ends as soon as the run returns: the run's tables are left in place for the
   // system to take back with the process, instead of being freed entry by entry.
@@ -58,6 +60,9 @@ struct RunContext {
   CancelQuery cancelled = nullptr;
   ToolCommand toolCommand = nullptr;
   void (*consoleBreakEnd)(int code) = nullptr;
+  // Sets the run's break handler, once, before the first block of commands; null: none is set.
+  void (*armConsoleBreak)() = nullptr;
+  bool consoleBreakArmed = false;
   // Runs the programs of !IF expressions; null: the built-in one.
   int (*programRunner)(const std::string& program, const std::optional<std::string>& arguments) = nullptr;
 

@@ -6,6 +6,7 @@
 // command's program is started as usual. The runner is loaded on the first command that runs: a
 // run that starts no command (/n, an up-to-date build) never loads it nor the libraries it needs.
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -96,6 +97,10 @@ void PrintMessage(const tToolMsg* msg) {
 
 int NeverCancel(LONG) { return 0; }
 
+// A break before the run has started a block of commands: nothing is there to clean up yet, so the
+// program ends at once with the fatal code (the run sets its own handler before its first block).
+void EndAtBreak(int) { _exit(tinker::kExitFatal); }
+
 int RunBuildTool(const std::string& program, const std::string& arguments) {
   const Runner& runner = TheRunner();
   tToolRow* row = runner.findDll(program.c_str());
@@ -131,6 +136,11 @@ int RunBuildTool(const std::string& program, const std::string& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  struct sigaction early {};
+  early.sa_handler = &EndAtBreak;
+  sigemptyset(&early.sa_mask);
+  sigaction(SIGINT, &early, nullptr);
+  sigaction(SIGQUIT, &early, nullptr);
   tinker::RunHost host;
   // A console break ends the program at once with the fatal code, as the console host gives it.
   host.consoleBreakEnd = [](int code) { std::_Exit(code); };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +139,56 @@ TEST(TinkerStart, RunsThatStartNoCommandNeedNoToolRunner) {
   EXPECT_EQ(upToDate.out, "Target made.txt is up to date.\n");
   EXPECT_EQ(upToDate.err, "\n");
   EXPECT_EQ(dir.read("work/made.txt"), "made\n");
+}
+
+// A break ends the program with the fatal code at any point of a run: before the run has started
+// a command (while it still reads its makefile, here a pipe that has no writer yet) and while a
+// command runs, when the run's own handler deletes the inline files marked NOKEEP first. The test
+// knows where the program is from the pipes it opens: opening a pipe's writing end returns once
+// the program (or its command) has opened the reading end.
+TEST(TinkerBreak, ABreakEndsTheRunWithTheFatalCodeBeforeAndWhileCommandsRun) {
+  pftest::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.host("makefile.pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.host("command.pipe").c_str(), 0600), 0);
+  dir.write("makefile", "all:\n\t/bin/cat command.pipe <<inline.txt\ninline text\n<<NOKEEP\n");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* pipe;  // opened for writing once the program started
+    bool inlineFileLeft;
+  };
+  const Case cases[] = {
+      {"while the makefile is read", {"/nologo", "/f", "makefile.pipe"}, "makefile.pipe", false},
+      {"while a command runs", {"/nologo"}, "command.pipe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"tinker"};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.host().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int started = posix_spawn(&pid, TINKER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(started, 0);
+    int pipe = open(dir.host(c.pipe).c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    if (std::string(c.pipe) == "command.pipe") EXPECT_TRUE(dir.exists("inline.txt"));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(pipe);  // the command, if one runs, reads to its end and ends too
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(dir.exists("inline.txt"), c.inlineFileLeft);
+  }
 }
 
 }  // namespace
