@@ -975,8 +975,9 @@ const Case kCases[] = {
     // The text's window stays put while the Save As dialog of the environment's File / Save asks.
     {.script = "save_as_window_held", .answers = "", .exitCode = 0, .boxWindows = true},
     // The same while the message of a save that failed (a file read-only on disk) is shown.
-    {.script = "save_failed_window_held", .answers = "", .exitCode = 0, .sources = "save_failed_src", .boxWindows = true,
-     .readOnlySource = "locked.c"},
+    // The run's folder is drive D:, so that the message naming the file is as wide in every run.
+    {.script = "save_failed_window_held", .answers = "", .exitCode = 0, .sources = "save_failed_src", .runDrive = "D",
+     .boxWindows = true, .readOnlySource = "locked.c"},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added
     // through Project / Edit taken at once.
