@@ -989,6 +989,8 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    // Stop Build chosen from the Project menu while a build runs.
+    {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     {.script = "views_thread_button", .answers = "", .exitCode = 0, .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},

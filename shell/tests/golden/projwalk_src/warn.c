@@ -1,0 +1,5 @@
+int shown(void)
+{
+  int *p = 5;
+  return missing + (p != 0);
+}
