@@ -996,6 +996,8 @@ const Case kCases[] = {
     // A foreign makefile of a console program imported, built and run.
     {.script = "import_build", .answers = "", .exitCode = 0, .makefileToImport = "import_console.mak", .sources = "import_build_src",
      .boxWindows = true},
+    // A link that fails on a function of the program itself.
+    {.script = "build_link_unresolved", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     {.script = "views_thread_button", .answers = "", .exitCode = 0, .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
