@@ -990,6 +990,15 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    // Stop Build chosen from the Project menu while a build runs.
+    {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
+    // A file of a new project compiled from the project window's row menu before any build.
+    {.script = "compile_new_project", .answers = "", .exitCode = 0, .sources = "compile_new_src", .boxWindows = true},
+    // A foreign makefile of a console program imported, built and run.
+    {.script = "import_build", .answers = "", .exitCode = 0, .makefileToImport = "import_console.mak", .sources = "import_build_src",
+     .boxWindows = true},
+    // A link that fails on a function of the program itself.
+    {.script = "build_link_unresolved", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     {.script = "views_thread_button", .answers = "", .exitCode = 0, .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},

@@ -546,7 +546,14 @@ int RunLink(const LinkRequest& req, const LinkSettings& settings, LinkHost& host
       size_t n = summary.undefined.size();
       error(out, std::to_string(n) + (n == 1 ? " symbol is" : " symbols are") +
                      " in no object and no library, the runtime's among them");
-      if (!missingWindowed.empty()) {
+      // Only a missing function of a system library can be the window system's: an import or a
+      // stdcall name; a program's own function that is nowhere gets no such note.
+      bool systemCall = false;
+      for (const std::string& u : summary.undefined)
+        if (u.rfind("__declspec(dllimport) ", 0) == 0 || u.rfind("__imp_", 0) == 0 ||
+            u.substr(0, u.find(' ')).find('@') != std::string::npos)
+          systemCall = true;
+      if (!missingWindowed.empty() && systemCall) {
         std::string libs;
         for (auto& m : missingWindowed) libs += (libs.empty() ? "" : ", ") + m;
         error(out, libs + " of the window system are not installed: programs with windows cannot run here yet");

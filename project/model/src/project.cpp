@@ -255,7 +255,10 @@ int ADDPROJECTFILE(const char* name) {
 int GETREBUILDRECOMMENDED(void) { return project::g_rebuildRecommended; }
 void SETREBUILDRECOMMENDED(int flag) { project::g_rebuildRecommended = flag; }
 
-int NEEDTOUPDATEPROJECT(void) { return roster::PendingUpdate() != 0 ? 1 : 0; }
+// The regeneration bits the next update acts on by writing files of its own: callers test the
+// bits of the files they need (a single-file compile needs the makefile), so the answer is the
+// bits themselves; the dependency file and the project file's bits alone do not count.
+int NEEDTOUPDATEPROJECT(void) { return static_cast<int>(roster::PendingUpdate() & ~(0x020u | 0x080u | 0x100u)); }
 int GETPROJECTSTATUS(void) { return roster::ProjectOpen() ? project::g_status : 0; }
 
 int UPDATEPROJECT(void) {

@@ -103,7 +103,8 @@ TEST_F(Project, CreatingAddingAndUpdatingWritesMakefileOptionFileProjectFileInOr
   ASSERT_TRUE(Create(PTNTEXE));
   EXPECT_EQ(GETPROJECTSTATUS(), 2);
   EXPECT_NE(GetFileAttributesA("P.DPD"), INVALID_FILE_ATTRIBUTES) << "creation writes an empty dependency file";
-  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 1);
+  // The new project's bits 0x1cd, without the project file's 0x080 and 0x100.
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0x4d);
   ASSERT_EQ(ADDPROJECTFILE("A.CPP"), 1);
   ASSERT_EQ(ADDPROJECTFILE("B.CPP"), 1);
   EXPECT_EQ(UPDATEPROJECT(), 1);
@@ -117,6 +118,21 @@ TEST_F(Project, CreatingAddingAndUpdatingWritesMakefileOptionFileProjectFileInOr
   EXPECT_NE(prj.find("\"B.CPP\""), std::string::npos) << prj;
   EXPECT_EQ(EDITCURRENTPROJECT(), 1);
   EXPECT_EQ(GETPROJECTSTATUS(), 1);
+}
+
+TEST_F(Project, TheUpdateDueIsAnsweredAsTheBitsOfTheFilesToWrite) {
+  ASSERT_TRUE(Create(PTNTEXE));
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_EQ(NEEDTOUPDATEPROJECT(), 0);
+  // A caller that needs the makefile looks for its bits: a compile after the options changed.
+  UPDATECURRENTPROJECT(0x010);
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0x010);
+  UPDATECURRENTPROJECT(0x004);
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0x014);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  // The dependency file and the project file alone are nothing the caller waits for.
+  UPDATECURRENTPROJECT(0x120);
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
 }
 
 TEST_F(Project, NamesAreCompletedAndAMakefileNameIsRefused) {
@@ -498,7 +514,7 @@ TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
   ASSERT_TRUE(CreateDirectoryA("P.MAK", nullptr));
   EXPECT_EQ(UPDATEPROJECT(), 0);
   EXPECT_EQ(Order(), (std::vector<std::string>{"P.OPN", "P.PRJ"}));
-  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 1);
+  EXPECT_NE(NEEDTOUPDATEPROJECT() & 0x004, 0) << "the makefile is still due";
   EXPECT_EQ(GetFileAttributesA("P.MAK~"), INVALID_FILE_ATTRIBUTES) << "no temporary file left behind";
   RemoveDirectoryA("P.MAK");
   EXPECT_EQ(UPDATEPROJECT(), 1);

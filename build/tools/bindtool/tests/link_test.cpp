@@ -141,6 +141,12 @@ TEST_F(LinkTool, AnUnresolvedSymbolIsReportedInTheBuildsFormAndLeavesNoImage) {
             std::string::npos)
       << link.output;
   EXPECT_FALSE(dir_.exists("$QOV$.EXE"));
+  // With the window system's libraries named but not installed, the program's own missing
+  // function is not blamed on them.
+  link = Link({"/NOD", "/NT", "/ENTRY:start", "MISSING.OBJ,$QOV$.EXE,NUL,KERNEL32.LIB GDI32.LIB USER32.LIB;"});
+  EXPECT_NE(link.status, 0);
+  EXPECT_NE(link.output.find("undefined symbol: _not_there"), std::string::npos) << link.output;
+  EXPECT_EQ(link.output.find("of the window system are not installed"), std::string::npos) << link.output;
 }
 
 TEST_F(LinkTool, AProgramWithWindowsIsRefusedNamingWhatIsMissing) {

@@ -1,0 +1,3 @@
+#include <stdio.h>
+int shown(void);
+int main(void) { printf("shown %d\n", shown()); return 0; }

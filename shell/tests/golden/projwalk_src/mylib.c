@@ -1,0 +1,2 @@
+#include "mylib.h"
+int twice(int x) { return SCALE * x; }

@@ -1,0 +1,2 @@
+#define SCALE 2
+int twice(int x);
