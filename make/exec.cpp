@@ -354,13 +354,15 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
     rest = SkipBlanks(std::string_view(command).substr(nameLength));
   }
 
+  // A command that is blank once its macros are expanded (a line holding only macros without a
+  // value, as a generated makefile's folder commands when the folders are there) has nothing to
+  // run, and is no command that is due: a query of a target whose commands are all blank finds
+  // nothing out of date.
+  if (SkipBlanks(command).empty()) return false;
   if (options_.q1 ? !runInQ1 : options_.noExecute) {
     ++due_;
     return false;
   }
-  // A command that is blank once its macros are expanded (a line holding only macros without a
-  // value) has nothing to run.
-  if (SkipBlanks(command).empty()) return false;
 
   commandsRan_ = true;
   SpawnResult result;

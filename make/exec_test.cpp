@@ -135,6 +135,11 @@ TEST_F(ExecTest, SilentAndNoExecute) {
   EXPECT_EQ(tree.read("log.txt"), "1\n");
   EXPECT_EQ(due, 2);
   EXPECT_EQ(Execution().DueCount(), 2);
+  // A command that expands to blanks is shown and is nothing due.
+  output.clear();
+  EXPECT_EQ(Run({"$(UNSET)", " \t"}), -1);
+  EXPECT_EQ(output, "\t\n\t\n");
+  EXPECT_EQ(due, 0);
 }
 
 TEST_F(ExecTest, SetChangesTheEnvironmentAlsoUnderNoExecute) {
@@ -290,6 +295,10 @@ TEST_F(ExecTest, QueryModeOne) {
   EXPECT_EQ(Run({"rec no"}, {}, "t", false), -1);
   EXPECT_FALSE(tree.exists("log.txt"));
   EXPECT_EQ(due, 1);
+  // Blank commands are nothing out of date (the generated makefile's folder target when its
+  // folders are there).
+  EXPECT_EQ(Run({"$(UNSET)", "$(UNSET)"}, {}, "createdir", false), -1);
+  EXPECT_EQ(due, 0);
   // One that does runs them, and an answer of 255 reports something out of date.
   SetEnvironmentVariableA("REC_EXIT", "255");
   EXPECT_EQ(Run({"rec yes", "/bin/true"}, {}, "t", true), -1);
