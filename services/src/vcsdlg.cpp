@@ -275,7 +275,7 @@ void ViewChanges(HWND d, const ListDialog& s) {
   char master[20];
   const std::string archive = &s == &g_put ? ToArchive(e) : e;
   getMasterRevision(NamePart(FromArchive(archive)).c_str(), master);
-  showDifferences(NamePart(FromArchive(e)).c_str(), master);
+  showDifferences(NamePart(workFileOf(FromArchive(e))).c_str(), master);
 }
 
 void Advanced(HWND d, ListDialog& s) {

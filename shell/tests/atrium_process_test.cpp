@@ -173,6 +173,8 @@ struct Case {
   Change changes[1] = {};
   // A file of `sources` made read-only on disk before the session, or null.
   const char* readOnlySource = nullptr;
+  // With vcsFiles: one more source file of that name, written at the same time long past.
+  const char* vcsExtraFile = nullptr;
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -359,6 +361,10 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     // 2024-03-04 10:20:30 UTC: an even second, as the archives keep times in two-second steps.
     const timespec past[2] = {{1709547630, 0}, {1709547630, 0}};
     for (const char* f : {"main.c", "util.c"}) ASSERT_EQ(utimensat(AT_FDCWD, dir.host(f).c_str(), past, 0), 0) << f;
+    if (c.vcsExtraFile) {
+      std::ofstream(dir.host(c.vcsExtraFile), std::ios::binary) << "int three(void);\r\n";
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.host(c.vcsExtraFile).c_str(), past, 0), 0) << c.vcsExtraFile;
+    }
     std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
   }
   std::string compiledRes;
@@ -883,6 +889,8 @@ const Case kCases[] = {
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
     {.script = "version_control_no_project", .answers = "", .exitCode = 0, .vcsFiles = true},
+    {.script = "vcs_other_extension", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsExtraFile = "three.hpp"},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
