@@ -522,6 +522,13 @@ int lockFile(const char* file) {
 int unlockFile(const char* file) {
   Statusf(1, "Unlocking \"%s\".", file);
   if (!unlockArchive(file)) return 0;
+  // Another user's lock stays where it is: say whose it is rather than that it went.
+  if (V().lastResult == vcslib::kVcsLockedByOther) {
+    char holder[104] = "";
+    getLockHolder(file, holder);
+    Statusf(3, "\"%s\" locked by \"%s\".", file, holder);
+    return 0;
+  }
   Statusf(1, "\"%s\" unlocked.", file);
   return 1;
 }
