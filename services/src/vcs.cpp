@@ -309,7 +309,10 @@ void Off() {
 }
 
 bool LoadLibraryNow() {
-  if (!svc::S().vcsLibraryFound) return false;
+  if (!svc::S().vcsLibraryFound) {
+    Status("Unable to load vcs library.", 3);
+    return false;
+  }
   HMODULE h = LoadLibraryA(LibraryPath().c_str());
   if (!h) {
     Status("Unable to load vcs library.", 3);

@@ -178,6 +178,9 @@ struct Case {
   const char* vcsExtraFile = nullptr;
   // With vcsFiles: main.c's archive (revision 1.0, its text) locked by this other user.
   const char* vcsLockedBy = nullptr;
+  // The program runs from a private copy of the programs' folder without the version-control
+  // library.
+  bool vcsLibraryMissing = false;
 };
 
 // The bytes of a version-control archive of one work file: revision 1.0 holding `text`, checked
@@ -230,7 +233,7 @@ std::string ProgramOnPath(const std::string& name) {
 // libraries are looked for beside it, every other entry of the folder linked, the editor's settings
 // file left out and "sprout" the program posing as the generator (or none). The main program's path
 // there.
-std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
+std::string PrivateProgramFolder(const std::string& dir, bool withGenerator, bool withVcsLibrary = true) {
   const std::string program = ATRIUM_PATH;
   const std::string bin = program.substr(0, program.rfind('/'));
   const std::string main = dir + "/" + program.substr(program.rfind('/') + 1);
@@ -242,6 +245,7 @@ std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
   for (const auto& e : std::filesystem::directory_iterator(bin, ec)) {
     const std::string name = e.path().filename().string();
     if (name == "quill.ini" || name == "sprout" || e.path() == std::filesystem::path(program)) continue;
+    if (!withVcsLibrary && name.rfind("PVCSVMW", 0) == 0) continue;
     std::filesystem::create_symlink(e.path(), std::filesystem::path(dir) / name, ec);
     if (ec) return std::string();
   }
@@ -430,6 +434,10 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::string started = ATRIUM_PATH;
   if (c.generator) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
+    ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
+  }
+  if (c.vcsLibraryMissing) {
+    started = PrivateProgramFolder(dir.host("programs"), false, false);
     ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
   }
   if (c.editorScript) {
@@ -933,6 +941,8 @@ const Case kCases[] = {
      .vcsExtraFile = "three.hpp"},
     {.script = "vcs_locked_by_other", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
      .vcsLockedBy = "pat"},
+    {.script = "vcs_library_missing", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsExtraFile = "three.hpp", .vcsLibraryMissing = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
