@@ -747,6 +747,8 @@ int putFile(HWND owner, const char* file, const char* comment, const char* revis
   WaitCursor();
   char master[20], work[20] = "", masterTrunk[20], workTrunk[20];
   getMasterRevision(file, master);
+  // An archive without a revision (its first put failed after it was made) is there already.
+  const bool emptyArchive = V().lastResult == vcslib::kVcsNoSuchRevision;
   GETFILEVERSION(file, work);
   // Put over a file got by label: its revision decides the branch and the merge question, so
   // a put over an older release never passes a newer trunk revision unasked (nor loops over
@@ -788,7 +790,7 @@ int putFile(HWND owner, const char* file, const char* comment, const char* revis
       return 0;
     }
   }
-  if (std::strcmp(masterTrunk, "0.0") == 0 && !createArchive(file, comment)) {
+  if (std::strcmp(masterTrunk, "0.0") == 0 && !emptyArchive && !createArchive(file, comment)) {
     if (o) o->vcsFlags = remembered;
     return 0;
   }

@@ -943,6 +943,7 @@ const Case kCases[] = {
      .vcsLockedBy = "pat"},
     {.script = "vcs_library_missing", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
      .vcsExtraFile = "three.hpp", .vcsLibraryMissing = true},
+    {.script = "vcs_put_retry", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
