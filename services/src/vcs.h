@@ -29,7 +29,7 @@ PFAPI int isBranchRevision(const char* revision);
 // The work file of a name the archive list gave through fromArchiveName: the name itself when that
 // file exists or the name is no archive name; else the one file beside it whose archive name it is
 // (x.hpp for x.hpv, an extension fromArchiveName cannot give back); else the name unchanged.
-std::string workFileOf(const std::string& file);
+PFAPI std::string workFileOf(const std::string& file);
 
 // The session.
 PFAPI int findVcsLibrary();
