@@ -159,6 +159,33 @@ int isNewerRevision(const char* a, const char* b) {
 
 int isBranchRevision(const char* revision) { return Parse(revision).count == 4 ? 1 : 0; }
 
+std::string workFileOf(const std::string& file) {
+  if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) return file;
+  const size_t slash = file.rfind('\\');
+  const std::string dir = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  const std::string name = file.substr(dir.size());
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() != dot + 4 || (name.back() != 'v' && name.back() != 'V')) return file;
+  // The candidates share the base and the extension's first character; one must give this name.
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((dir + name.substr(0, dot + 2) + "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return file;
+  std::string work;
+  int matches = 0;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    char archive[MAX_PATH + 4];
+    lstrcpynA(archive, found.cFileName, MAX_PATH);
+    toArchiveName(archive);
+    if (lstrcmpiA(archive, name.c_str()) == 0 && lstrcmpiA(found.cFileName, name.c_str()) != 0) {
+      work = dir + found.cFileName;
+      ++matches;
+    }
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return matches == 1 ? work : file;
+}
+
 // ---- the session ----
 
 namespace {
@@ -282,7 +309,10 @@ void Off() {
 }
 
 bool LoadLibraryNow() {
-  if (!svc::S().vcsLibraryFound) return false;
+  if (!svc::S().vcsLibraryFound) {
+    Status("Unable to load vcs library.", 3);
+    return false;
+  }
   HMODULE h = LoadLibraryA(LibraryPath().c_str());
   if (!h) {
     Status("Unable to load vcs library.", 3);
@@ -495,6 +525,13 @@ int lockFile(const char* file) {
 int unlockFile(const char* file) {
   Statusf(1, "Unlocking \"%s\".", file);
   if (!unlockArchive(file)) return 0;
+  // Another user's lock stays where it is: say whose it is rather than that it went.
+  if (V().lastResult == vcslib::kVcsLockedByOther) {
+    char holder[104] = "";
+    getLockHolder(file, holder);
+    Statusf(3, "\"%s\" locked by \"%s\".", file, holder);
+    return 0;
+  }
   Statusf(1, "\"%s\" unlocked.", file);
   return 1;
 }
@@ -618,9 +655,13 @@ int getFromArchive(const char* file, int readOnly, const char* version, const ch
   return reportVcsError(V().lastResult, file);
 }
 
-int getFile(HWND owner, const char* file, int readOnly, int addToProject, const char* version, const char* revision,
+int getFile(HWND owner, const char* entry, int readOnly, int addToProject, const char* version, const char* revision,
             const char* dateTime) {
   WaitCursor();
+  // The work file the archive stands for, also when its extension is one the archive name cannot
+  // give back: the question below must look at that file, and the project must get that name.
+  std::string work = workFileOf(entry);
+  const char* file = work.c_str();
   if (!OptionBit(kContinueOnOverwriteError) && isWorkFileChanged(file) &&
       GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) {
     char q[400];
@@ -633,6 +674,11 @@ int getFile(HWND owner, const char* file, int readOnly, int addToProject, const 
   const char* mode = readOnly ? "Read/Only" : "Read/Write";
   Statusf(1, "Getting \"%s\" %s %s %s %s", file, mode, revision, version, dateTime);
   if (!getFromArchive(file, readOnly, version, revision, dateTime)) return 0;
+  // A work file that was not there before has its own name now.
+  if (work == entry) {
+    work = workFileOf(entry);
+    file = work.c_str();
+  }
   // The file version is what was fetched: the version label, else the revision asked for (the
   // master revision would let a put over an older revision go without the merge question), else
   // the master revision.
@@ -701,6 +747,8 @@ int putFile(HWND owner, const char* file, const char* comment, const char* revis
   WaitCursor();
   char master[20], work[20] = "", masterTrunk[20], workTrunk[20];
   getMasterRevision(file, master);
+  // An archive without a revision (its first put failed after it was made) is there already.
+  const bool emptyArchive = V().lastResult == vcslib::kVcsNoSuchRevision;
   GETFILEVERSION(file, work);
   // Put over a file got by label: its revision decides the branch and the merge question, so
   // a put over an older release never passes a newer trunk revision unasked (nor loops over
@@ -742,7 +790,7 @@ int putFile(HWND owner, const char* file, const char* comment, const char* revis
       return 0;
     }
   }
-  if (std::strcmp(masterTrunk, "0.0") == 0 && !createArchive(file, comment)) {
+  if (std::strcmp(masterTrunk, "0.0") == 0 && !emptyArchive && !createArchive(file, comment)) {
     if (o) o->vcsFlags = remembered;
     return 0;
   }

@@ -26,6 +26,10 @@ PFAPI void nextBranchRevision(const char* in, char* out);
 PFAPI void trunkRevision(const char* in, char* out);
 PFAPI int isNewerRevision(const char* a, const char* b);
 PFAPI int isBranchRevision(const char* revision);
+// The work file of a name the archive list gave through fromArchiveName: the name itself when that
+// file exists or the name is no archive name; else the one file beside it whose archive name it is
+// (x.hpp for x.hpv, an extension fromArchiveName cannot give back); else the name unchanged.
+PFAPI std::string workFileOf(const std::string& file);
 
 // The session.
 PFAPI int findVcsLibrary();

@@ -275,7 +275,7 @@ void ViewChanges(HWND d, const ListDialog& s) {
   char master[20];
   const std::string archive = &s == &g_put ? ToArchive(e) : e;
   getMasterRevision(NamePart(FromArchive(archive)).c_str(), master);
-  showDifferences(NamePart(FromArchive(e)).c_str(), master);
+  showDifferences(NamePart(workFileOf(FromArchive(e))).c_str(), master);
 }
 
 void Advanced(HWND d, ListDialog& s) {
@@ -329,7 +329,7 @@ void FillArchives(HWND d) {
 void FilterArchives(HWND d, int which) {
   HWND list = GetDlgItem(d, 1046);
   for (int i = int(SendMessageA(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i) {
-    std::string w = FromArchive(ListText(list, i));
+    std::string w = workFileOf(FromArchive(ListText(list, i)));
     const std::string name = NamePart(w);
     const bool exists = GetFileAttributesA(w.c_str()) != INVALID_FILE_ATTRIBUTES;
     const bool changed = isWorkFileChanged(w.c_str()) == 1;

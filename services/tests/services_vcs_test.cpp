@@ -46,6 +46,19 @@ TEST(ServicesVcsNames, ArchiveNamesBothWays) {
   for (const auto& c : from) EXPECT_EQ(Name(vcs::fromArchiveName, c.archive), c.work) << c.archive;
 }
 
+// The work file an archive-list name stands for: the one file beside it whose archive name it is.
+TEST(ServicesVcsNames, WorkFileOfAnArchiveName) {
+  pftest::TempDir dir;
+  for (const char* f : {"one.hpp", "two.hpp", "two.hpx", "y", "z.q", "kept.hpv"}) dir.write(f, "text\n");
+  const struct {
+    const char* name;
+    const char* work;
+  } cases[] = {{"one.hpv", "one.hpp"},   {"ONE.HPV", "one.hpp"},   {"two.hpv", "two.hpv"}, {"kept.hpv", "kept.hpv"},
+               {"z.q_v", "z.q"},         {"gone.hpv", "gone.hpv"}, {"y", "y"},             {"one.hp", "one.hp"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(vcs::workFileOf(dir.win(c.name)), dir.win(c.work)) << c.name;
+}
+
 TEST(ServicesVcsNames, RevisionNumbers) {
   const struct {
     void (*rule)(const char*, char*);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -173,7 +174,46 @@ struct Case {
   Change changes[1] = {};
   // A file of `sources` made read-only on disk before the session, or null.
   const char* readOnlySource = nullptr;
+  // With vcsFiles: one more source file of that name, written at the same time long past.
+  const char* vcsExtraFile = nullptr;
+  // With vcsFiles: main.c's archive (revision 1.0, its text) locked by this other user.
+  const char* vcsLockedBy = nullptr;
+  // The program runs from a private copy of the programs' folder without the version-control
+  // library.
+  bool vcsLibraryMissing = false;
 };
+
+// The bytes of a version-control archive of one work file: revision 1.0 holding `text`, checked
+// in at `when` (packed as local time, as the archives keep it), locked by `user`.
+std::string LockedArchive(const std::string& work, const std::string& text, const std::string& user, time_t when) {
+  std::string out = "PFVCSARC";
+  auto u16 = [&out](uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+  auto u32 = [&out, &u16](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto text16 = [&out, &u16](const std::string& t) { u16(uint32_t(t.size())), out += t; };
+  auto text32 = [&out, &u32](const std::string& t) { u32(uint32_t(t.size())), out += t; };
+  tm local{};
+  localtime_r(&when, &local);
+  const uint32_t packed = uint32_t(local.tm_year + 1900 - 1980) | uint32_t(local.tm_mon + 1) << 7 |
+                          uint32_t(local.tm_mday) << 11 | uint32_t(local.tm_hour) << 16 | uint32_t(local.tm_min) << 21 |
+                          uint32_t(local.tm_sec / 2) << 27;
+  u32(1);
+  text16(work);
+  text32("");
+  u32(0);  // labels
+  u32(1);  // locks
+  text16(user);
+  text16("");
+  u32(1);  // revisions
+  text16("1.0");
+  u32(packed);
+  text16(user);
+  text32("The first version.");
+  text32(text);
+  uint32_t h = 2166136261u;
+  for (unsigned char ch : out) h = (h ^ ch) * 16777619u;
+  u32(h);
+  return out;
+}
 
 // The full name of a program found on PATH, or an empty text.
 std::string ProgramOnPath(const std::string& name) {
@@ -193,7 +233,7 @@ std::string ProgramOnPath(const std::string& name) {
 // libraries are looked for beside it, every other entry of the folder linked, the editor's settings
 // file left out and "sprout" the program posing as the generator (or none). The main program's path
 // there.
-std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
+std::string PrivateProgramFolder(const std::string& dir, bool withGenerator, bool withVcsLibrary = true) {
   const std::string program = ATRIUM_PATH;
   const std::string bin = program.substr(0, program.rfind('/'));
   const std::string main = dir + "/" + program.substr(program.rfind('/') + 1);
@@ -205,6 +245,7 @@ std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
   for (const auto& e : std::filesystem::directory_iterator(bin, ec)) {
     const std::string name = e.path().filename().string();
     if (name == "quill.ini" || name == "sprout" || e.path() == std::filesystem::path(program)) continue;
+    if (!withVcsLibrary && name.rfind("PVCSVMW", 0) == 0) continue;
     std::filesystem::create_symlink(e.path(), std::filesystem::path(dir) / name, ec);
     if (ec) return std::string();
   }
@@ -359,6 +400,15 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     // 2024-03-04 10:20:30 UTC: an even second, as the archives keep times in two-second steps.
     const timespec past[2] = {{1709547630, 0}, {1709547630, 0}};
     for (const char* f : {"main.c", "util.c"}) ASSERT_EQ(utimensat(AT_FDCWD, dir.host(f).c_str(), past, 0), 0) << f;
+    if (c.vcsLockedBy) {
+      std::filesystem::create_directories(dir.host("archives"));
+      std::ofstream(dir.host("archives/main.c_v"), std::ios::binary)
+          << LockedArchive("main.c", "int main(void)\r\n{\r\n  return 0;\r\n}\r\n", c.vcsLockedBy, past[0].tv_sec);
+    }
+    if (c.vcsExtraFile) {
+      std::ofstream(dir.host(c.vcsExtraFile), std::ios::binary) << "int three(void);\r\n";
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.host(c.vcsExtraFile).c_str(), past, 0), 0) << c.vcsExtraFile;
+    }
     std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
   }
   std::string compiledRes;
@@ -384,6 +434,10 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::string started = ATRIUM_PATH;
   if (c.generator) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
+    ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
+  }
+  if (c.vcsLibraryMissing) {
+    started = PrivateProgramFolder(dir.host("programs"), false, false);
     ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
   }
   if (c.editorScript) {
@@ -883,6 +937,13 @@ const Case kCases[] = {
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
     {.script = "version_control_no_project", .answers = "", .exitCode = 0, .vcsFiles = true},
+    {.script = "vcs_other_extension", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsExtraFile = "three.hpp"},
+    {.script = "vcs_locked_by_other", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsLockedBy = "pat"},
+    {.script = "vcs_library_missing", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsExtraFile = "three.hpp", .vcsLibraryMissing = true},
+    {.script = "vcs_put_retry", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,

@@ -17,7 +17,7 @@
 #include "roster_paths.h"
 
 namespace project {
-extern std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
+extern std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile, g_vcsFile;
 extern int g_rebuildRecommended;
 extern int g_status;
 std::string Joined(const char* ext);
@@ -86,10 +86,12 @@ bool ReadProjectFile(const std::string& path) {
     PARSEMAKE(project::g_optionFile.c_str());
   }
   // The version-control line ("novcs", the writer's own word for none, names no directory).
+  project::g_vcsFile.clear();
   if (!r.vcsFile.empty() && r.vcsFile != "novcs") {
     const std::string& v = r.vcsFile;
     bool absolute = (v.size() >= 2 && v[1] == ':') || v[0] == '\\';
-    roster::VersionControl(nullptr, (absolute ? v : std::string(GETPROJECTDIRECTORY()) + v).c_str());
+    project::g_vcsFile = absolute ? v : std::string(GETPROJECTDIRECTORY()) + v;
+    roster::VersionControl(nullptr, project::g_vcsFile.c_str());
   }
   SetCurrentDirectoryA(GETPROJECTDIRECTORY());
   if (!g_importing && !r.defFile.empty()) project::g_defFile = Qualified(r.defFile.c_str());
@@ -175,6 +177,7 @@ int CANCELCURRENTPROJECT(int) {
   roster::SetProjectFile(nullptr);
   project::g_prjPath.clear();
   project::g_optionFile.clear();
+  project::g_vcsFile.clear();
   project::g_defFile.clear();
   project::g_dpdFile.clear();
   project::g_status = 0;

@@ -23,6 +23,8 @@ std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
 int g_rebuildRecommended = 0;
 int g_status = 0;
 std::vector<std::string> g_written;
+// The version-control configuration file the project file named (a full path), or empty.
+std::string g_vcsFile;
 
 // Writes the open project's project file from its names (the version-control configuration file's
 // from the environment services, which keep it).
@@ -32,6 +34,12 @@ bool WriteOwnProjectFile() {
   h.optionFile = g_optionFile;
   if (auto config = reinterpret_cast<const char* (*)()>(roster::ServicesEntry("getVCSConfigFileName")))
     if (const char* name = config()) h.vcsFile = name;
+  // With version control off only because it could not start here (no library, a configuration
+  // that failed its query), the project keeps the configuration it named.
+  if (h.vcsFile.empty())
+    h.vcsFile = g_vcsFile;
+  else
+    g_vcsFile = h.vcsFile;
   h.defFile = g_defFile;
   h.targetType = GETPROJECTTYPE();
   h.defTime = roster::DefTimeStamp();
