@@ -187,6 +187,9 @@ class EditPV final : public PlugView, private iEditPaneView {
   bool HoldsDisposableBuffer() const;
   // Shows the buffer in the pane; an untitled buffer of the view's own goes.
   void ShowBuffer(cEditBuffer* buffer);
+  // The view's own untitled text, unless it was saved under a name since: then it is its file's
+  // shared buffer, which the panes showing it hold and close, and no longer the view's to delete.
+  cEditBuffer* OwnedBuffer();
   void UpdateTitle();
   // Shows the file from its start and repeats the last search in it.
   void LoadFile(const cFileSpec& file);

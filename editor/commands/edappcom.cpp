@@ -454,6 +454,11 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
     buffer->SetModified(wasModified);
   }
   if (!saved) buffer->SetFlag(kBufReadOnly, wasReadOnly);
+  // An untitled text saved under a name becomes its file's shared buffer, held by its panes as a
+  // loaded file is, so that a later open of the file (another window on it, File / Open, the
+  // recent files) shows this text instead of loading the file a second time.
+  if (saved && renamed && oldPath.empty() && cEditPane::FirstPaneOf(buffer) && linesrv::ShareBuffer(buffer))
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) p->TakeSharedReference();
   for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) {
     p->UpdateTitle(false);
     p->RefreshAfterSave();
