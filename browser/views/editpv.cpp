@@ -494,10 +494,12 @@ int EditPV::OnQueryClose(cAgentMessage* msg) {
   return AskToClose(static_cast<cQueryCloseMsg*>(msg), &asked);
 }
 
-int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked) {
+int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked, bool allClosing) {
   *asked = false;
   cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
-  if (!b || !b->IsModified() || cEditPane::PaneCountOf(b) > 1 || (b->Path().empty() && HoldsDisposableBuffer())) return 0;
+  if (!b || !b->IsModified() || (!allClosing && cEditPane::PaneCountOf(b) > 1) ||
+      (b->Path().empty() && HoldsDisposableBuffer()))
+    return 0;
   *asked = true;
   const std::string question = "File " + b->DisplayName() + " has changed. Save changes?";
   switch (MessageBoxA(GetWindow(), question.c_str(), "Source", MB_YESNOCANCEL | MB_ICONQUESTION)) {
@@ -515,15 +517,19 @@ int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked) {
 }
 
 bool EditPV::QueryCloseAll(std::vector<cEditBuffer*>* declined) {
-  // The oldest view first; a view that goes meanwhile (its frame closed) is passed over.
+  // The oldest view first; a view that goes meanwhile (its frame closed) is passed over. A text
+  // shown in several windows is asked about once, at its first window.
   const std::vector<EditPV*> views = editpv_local::Views();
+  std::vector<cEditBuffer*> seen;
   for (EditPV* v : views) {
     const auto& live = editpv_local::Views();
     if (std::find(live.begin(), live.end(), v) == live.end()) continue;
     cEditBuffer* b = v->m_pane ? v->m_pane->Buffer() : nullptr;
+    if (b && std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+    if (b) seen.push_back(b);
     cQueryCloseMsg ask;
     bool asked = false;
-    v->AskToClose(&ask, &asked);
+    v->AskToClose(&ask, &asked, true);
     if (!ask.mayClose) return false;
     if (asked && b && b->IsModified()) declined->push_back(b);
   }

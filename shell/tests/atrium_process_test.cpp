@@ -820,6 +820,7 @@ const Case kCases[] = {
     {.script = "recent_reopen", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {"new_window_untitled", "", 0, nullptr, 0},
     {"new_window_shared", "", 0, nullptr, 0},
+    {.script = "exit_two_windows", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
