@@ -160,7 +160,7 @@ EditPV::~EditPV() {
   views.erase(std::find(views.begin(), views.end(), this));
   // The view's window goes with the view (taking the pane); the frame may have taken it already.
   if (m_own && IsWindow(m_own)) DestroyWindow(m_own);
-  delete m_owned;
+  delete OwnedBuffer();
   if (m_container) m_container->Release();
 }
 
@@ -196,6 +196,7 @@ LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       // The pane goes while its window is still there, and with it the view's untitled text.
       if (self && self->m_pane) {
+        cEditBuffer* owned = self->OwnedBuffer();
         cEditPane* pane = self->m_pane;
         self->m_pane = nullptr;
         QuillTrace("source view: close \"%s\"", pane->Title().c_str());
@@ -207,7 +208,7 @@ LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             v->UpdateTitle();
             break;
           }
-        delete self->m_owned;
+        delete owned;
         self->m_owned = nullptr;
       }
       break;
@@ -315,13 +316,19 @@ bool EditPV::HoldsDisposableBuffer() const {
 
 void EditPV::ShowBuffer(cEditBuffer* buffer) {
   if (!m_pane || m_pane->Buffer() == buffer) return;
+  cEditBuffer* owned = OwnedBuffer();
   m_pane->SetBuffer(buffer);
-  if (m_owned && m_owned != buffer) {
-    delete m_owned;
+  if (owned && owned != buffer) {
+    delete owned;
     m_owned = nullptr;
   }
   UpdateTitle();
   QuillTrace("source view: open \"%s\"", m_pane->Title().c_str());
+}
+
+cEditBuffer* EditPV::OwnedBuffer() {
+  if (m_owned && !m_owned->Path().empty() && linesrv::FindBuffer(m_owned->Path()) == m_owned) m_owned = nullptr;
+  return m_owned;
 }
 
 bool EditPV::ShowLocation(const cSrcLocation& location) {
@@ -487,10 +494,12 @@ int EditPV::OnQueryClose(cAgentMessage* msg) {
   return AskToClose(static_cast<cQueryCloseMsg*>(msg), &asked);
 }
 
-int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked) {
+int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked, bool allClosing) {
   *asked = false;
   cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
-  if (!b || !b->IsModified() || cEditPane::PaneCountOf(b) > 1 || (b->Path().empty() && HoldsDisposableBuffer())) return 0;
+  if (!b || !b->IsModified() || (!allClosing && cEditPane::PaneCountOf(b) > 1) ||
+      (b->Path().empty() && HoldsDisposableBuffer()))
+    return 0;
   *asked = true;
   const std::string question = "File " + b->DisplayName() + " has changed. Save changes?";
   switch (MessageBoxA(GetWindow(), question.c_str(), "Source", MB_YESNOCANCEL | MB_ICONQUESTION)) {
@@ -508,15 +517,19 @@ int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked) {
 }
 
 bool EditPV::QueryCloseAll(std::vector<cEditBuffer*>* declined) {
-  // The oldest view first; a view that goes meanwhile (its frame closed) is passed over.
+  // The oldest view first; a view that goes meanwhile (its frame closed) is passed over. A text
+  // shown in several windows is asked about once, at its first window.
   const std::vector<EditPV*> views = editpv_local::Views();
+  std::vector<cEditBuffer*> seen;
   for (EditPV* v : views) {
     const auto& live = editpv_local::Views();
     if (std::find(live.begin(), live.end(), v) == live.end()) continue;
     cEditBuffer* b = v->m_pane ? v->m_pane->Buffer() : nullptr;
+    if (b && std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+    if (b) seen.push_back(b);
     cQueryCloseMsg ask;
     bool asked = false;
-    v->AskToClose(&ask, &asked);
+    v->AskToClose(&ask, &asked, true);
     if (!ask.mayClose) return false;
     if (asked && b && b->IsModified()) declined->push_back(b);
   }

@@ -127,8 +127,9 @@ class EditPV final : public PlugView, private iEditPaneView {
   // takes its view along).
   static void CloseAll();
   // The environment is about to end: every view asks its closing question (" has changed. Save
-  // changes?") about the buffer it alone shows with changes. False when the user cancelled; the
-  // buffers the user chose not to save are added to `declined`.
+  // changes?") about the buffer it shows with changes, once for a buffer that several windows
+  // show. False when the user cancelled; the buffers the user chose not to save are added to
+  // `declined`.
   static bool QueryCloseAll(std::vector<cEditBuffer*>* declined);
 
   // ---- what the editor's commands call ----
@@ -187,11 +188,15 @@ class EditPV final : public PlugView, private iEditPaneView {
   bool HoldsDisposableBuffer() const;
   // Shows the buffer in the pane; an untitled buffer of the view's own goes.
   void ShowBuffer(cEditBuffer* buffer);
+  // The view's own untitled text, unless it was saved under a name since: then it is its file's
+  // shared buffer, which the panes showing it hold and close, and no longer the view's to delete.
+  cEditBuffer* OwnedBuffer();
   void UpdateTitle();
   // Shows the file from its start and repeats the last search in it.
   void LoadFile(const cFileSpec& file);
-  // The closing question; `asked` tells whether it was put to the user.
-  int AskToClose(cQueryCloseMsg* ask, bool* asked);
+  // The closing question; `asked` tells whether it was put to the user. A buffer that other
+  // windows show too is asked about only when they all close (`allClosing`).
+  int AskToClose(cQueryCloseMsg* ask, bool* asked, bool allClosing = false);
   // The container's project commands with a reference added; null without a container.
   iProjectCommands* ContainerProject() const;
   void RepaintLine(uint32_t line);

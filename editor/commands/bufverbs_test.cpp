@@ -873,7 +873,11 @@ TEST_F(BvFixture, SaveAsHoldsTheBuffersWindowsWhileTheDialogAsks) {
   }
   EXPECT_EQ(dir.read("held.txt"), "q");
   SetSaveAsDialog(nullptr);
+  // Named, the text is its file's shared buffer, which closes with its last pane.
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("held.txt")), untitled.get());
+  untitled.release();
   panes.clear();
+  EXPECT_FALSE(linesrv::FindBuffer(dir.win("held.txt")));
 }
 
 // An untitled buffer is saved by naming it, and a binary file's dump is never written under
@@ -894,7 +898,12 @@ TEST_F(BvFixture, SavingAnUntitledBufferAsksForItsNameAndADumpIsNotSavedAs) {
   EXPECT_EQ(untitled->Path(), dir.win("u.txt"));
   EXPECT_EQ(BufferKind(untitled.get()), 1);
   EXPECT_EQ(paneView.messages.back(), "Saved " + dir.win("u.txt"));
+  // The named text is the one an open of its file finds (a second window, File / Open), not a
+  // second copy loaded from the disk; it closes with its last pane.
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("u.txt")), untitled.get());
+  untitled.release();
   panes.clear();
+  EXPECT_FALSE(linesrv::FindBuffer(dir.win("u.txt")));
 
   std::string bytes(40, '\0');
   for (int i = 0; i < 40; ++i) bytes[i] = static_cast<char>(i * 7);

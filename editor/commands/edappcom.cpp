@@ -454,6 +454,11 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
     buffer->SetModified(wasModified);
   }
   if (!saved) buffer->SetFlag(kBufReadOnly, wasReadOnly);
+  // An untitled text saved under a name becomes its file's shared buffer, held by its panes as a
+  // loaded file is, so that a later open of the file (another window on it, File / Open, the
+  // recent files) shows this text instead of loading the file a second time.
+  if (saved && renamed && oldPath.empty() && cEditPane::FirstPaneOf(buffer) && linesrv::ShareBuffer(buffer))
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) p->TakeSharedReference();
   for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) {
     p->UpdateTitle(false);
     p->RefreshAfterSave();
@@ -471,6 +476,15 @@ int32_t iBufferCommandOps::OpenRecent(int n) {
   if (n < 0 || static_cast<size_t>(n) >= history.size()) return 0;
   std::string path = history[static_cast<size_t>(n)];
   QuillTrace("buffer commands: OpenAndShow(\"%s\", 0x347, -1)", path.c_str());
+  // The editor's buffer commands open the file and show it in a source view: the window that
+  // shows it already, or a new one when every window on it was closed.
+  if (auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands))) {
+    const int32_t opened = buffers->OpenFile(path.c_str(), 0x347, -1, nullptr);
+    buffers->Release();
+    if (opened != kQuillOk) return 0;
+    edbufcmd::RememberFile(path);  // the entry moves to the front
+    return 1;
+  }
   cEditBuffer* buffer = nullptr;
   std::string full;
   if (edbufcmd::OpenBuffer(path, 0x347, &buffer, &full) != edbufcmd::kOpenOk) return 0;

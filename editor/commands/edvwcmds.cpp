@@ -288,13 +288,15 @@ void OnSaveAddAndParse(void*, cVerbRequest* request) {
 
 // NewWindow: another text view on the view's file, asked of the application's window set; the
 // pane it opens on the buffer starts at the cursor's line. Only file buffers have a source
-// location to show.
+// location to show: for an untitled text the command beeps (as an unavailable command does)
+// rather than doing nothing.
 void OnNewWindow(void*, cVerbRequest* request) {
   cEditPane* pane = UsablePane();
   if (!pane) return;
   cEditBuffer* buffer = pane->Buffer();
   auto* set = BufferKind(buffer) == 1 ? static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet)) : nullptr;
   if (!set) {
+    MessageBeep(0xFFFFFFFFu);
     request->result = 1;
     return;
   }

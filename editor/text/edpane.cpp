@@ -512,6 +512,13 @@ bool cEditPane::SetBuffer(cEditBuffer* buffer) {
   return true;
 }
 
+void cEditPane::TakeSharedReference() {
+  if (m_ownsReference || !m_buffer || m_buffer->Path().empty() || linesrv::FindBuffer(m_buffer->Path()) != m_buffer)
+    return;
+  linesrv::AddRefBuffer(m_buffer);
+  m_ownsReference = true;
+}
+
 cEditBuffer* cEditPane::ReleaseBuffer(bool keep) {
   if (edpane_local::g_highlightPane == this) {
     edpane_local::g_highlighted = nullptr;

@@ -148,6 +148,9 @@ class cEditPane {
   bool SetBuffer(cEditBuffer* buffer);
   // Lets go of the buffer; answers it when keep is false, else null.
   cEditBuffer* ReleaseBuffer(bool keep);
+  // Takes the pane's reference on its buffer once the buffer became its file's shared one (an
+  // untitled text saved under a name), as a pane on a loaded file holds one.
+  void TakeSharedReference();
   // The pane's window text: the member's title, the buffer's file name, its untitled name, or
   // "Source" for a buffer without a name. Propagated, every pane of the buffer gets its title
   // (UpdatePaneTitles).

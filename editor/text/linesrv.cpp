@@ -176,6 +176,14 @@ bool RenameBuffer(cEditBuffer* buffer, const std::string& path) {
   return true;
 }
 
+bool ShareBuffer(cEditBuffer* buffer) {
+  if (!buffer || buffer->Path().empty() || Table().count(buffer->Path())) return false;
+  for (const auto& entry : Table())
+    if (entry.second.buffer == buffer) return false;
+  Table()[buffer->Path()] = sShared{buffer, 0, false};
+  return true;
+}
+
 namespace {
 
 iFileLocks* FileLocks() { return static_cast<iFileLocks*>(GetAppInterface(kIidFileLocks)); }

@@ -26,6 +26,10 @@ uint32_t ReferenceCount(cEditBuffer* buffer);
 // name from then on, with its references and hold. False when the name cannot be made a full path
 // or another shared buffer has it.
 bool RenameBuffer(cEditBuffer* buffer, const std::string& path);
+// Makes a buffer that has a file name but is open without being shared (an untitled text just
+// saved under a name) the shared buffer of its file, without references yet: its users take them.
+// False when it is shared already, has no file name, or another shared buffer has the name.
+bool ShareBuffer(cEditBuffer* buffer);
 // A held buffer keeps one reference of its own: it stays open when every user has gone.
 void Hold(cEditBuffer* buffer);
 bool IsHeld(cEditBuffer* buffer);
