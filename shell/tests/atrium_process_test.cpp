@@ -746,6 +746,8 @@ const Case kCases[] = {
     {"sprout_console", "", 0, "sprout sprout_console_wizard", 0},
     {"sprout_mdi_build", "", 0, "sprout sprout_mdi_wizard", 0},
     {"sprout_dialog_build", "", 0, "sprout sprout_dialog_wizard", 0},
+    // The road from a generated dialog-based application to the class wizard.
+    {"sprout_dialog_hookwright", "", 0, "sprout sprout_dialog_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
