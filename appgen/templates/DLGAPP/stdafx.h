@@ -4,5 +4,6 @@
 #include <tchar.h>
 
 #include <appfw/app.h>
+#include <appfw/controls.h>
 #include <appfw/dataexchange.h>
 #include <appfw/dialog.h>

@@ -4,6 +4,7 @@
 #include <tchar.h>
 
 #include <appfw/app.h>
+#include <appfw/controls.h>
 #include <appfw/archive.h>
 #include <appfw/dataexchange.h>
 #include <appfw/dialog.h>
