@@ -190,9 +190,24 @@ protected:                                                     \
     return &messageMap;                                                   \
   }
 
+// A window's handler form as a command target's: a pointer to a member of the window class
+// converts to one of its base. Where pointers to members of different classes differ in size (the
+// 32-bit Windows compilers' layout, in which a class defined before its first member pointer gets
+// the small form and one declared only the large), the entry's pointer is made from the converted
+// one, which has the size of the entry's.
+template <class T>
+struct AfxCmdTargetForm {
+  using type = T;
+};
+template <class R, class... A>
+struct AfxCmdTargetForm<R (CWnd::*)(A...)> {
+  using type = R (CCmdTarget::*)(A...);
+};
+
 // The handler of an entry, checked against the signature its kind calls it with. A handler of
 // the class or of any base class converts to the base form; a wrong signature does not compile.
-#define AFX_MSG_HANDLER(type, pfn) reinterpret_cast<AFX_PMSG>(static_cast<type>(pfn))
+#define AFX_MSG_HANDLER(form, pfn) \
+  reinterpret_cast<AFX_PMSG>(static_cast<AfxCmdTargetForm<form>::type>(static_cast<form>(pfn)))
 
 // ---- Commands, updates and control notifications -------------------------------------------
 
