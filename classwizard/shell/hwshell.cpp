@@ -411,7 +411,7 @@ bool cClassWizard::Show(bool show) {
     ::PostMessageA(m_frame->GetSafeHwnd(), kDestroySetMessage, 0, 0);
     return true;
   }
-  SaveEditorBuffers();
+  SaveEditorBuffers(true);
   // Inside the main program the class wizard follows the project it has open.
   if (std::string host; HostProjectPath(host) && !HwEqualNoCase(host, m_projectPath)) {
     if (host.empty()) CloseProject();
@@ -437,8 +437,8 @@ bool cClassWizard::Show(bool show) {
   return true;
 }
 
-void cClassWizard::SaveEditorBuffers() {
-  if (cAppUse<iAppRequests> requests(kIidAppRequests); requests) requests->SaveFiles(TRUE);
+void cClassWizard::SaveEditorBuffers(bool untitledToo) {
+  if (cAppUse<iAppRequests> requests(kIidAppRequests); requests) requests->SaveFiles(untitledToo ? TRUE : FALSE);
 }
 
 void cClassWizard::FrameActivated(HWND other) {
@@ -456,7 +456,9 @@ void cClassWizard::RefreshAfterActivation() {
     m_refreshing = false;
     return;
   }
-  SaveEditorBuffers();
+  // Only the named files: an untitled text is no source of the project, and asking for its
+  // name each time the window comes back would be in the way.
+  SaveEditorBuffers(false);
   if (m_loaded && m_model->CheckForChangedFiles() > 0) RefreshOtherPages(nullptr);
   m_refreshing = false;
 }

@@ -135,9 +135,10 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   void AdjustSystemMenu();
   void ShowSplash();
   void HideSplash();
-  // The editor saves its modified buffers, so that the sources the model reads and the class
-  // write-back rewrites are the texts the user sees.
-  void SaveEditorBuffers();
+  // The editor saves its modified buffers (the untitled ones too, asking for their names, when
+  // `untitledToo`), so that the sources the model reads and the class write-back rewrites are the
+  // texts the user sees.
+  void SaveEditorBuffers(bool untitledToo);
 
   cClassWizardPage* m_pages[kHwPageCount] = {};
   int m_current = 0;
