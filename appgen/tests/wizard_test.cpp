@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pfi/gdi_internal.h"
 #include "pftest.h"
 #include "receiver.h"
 
@@ -71,6 +74,31 @@ TEST(SproutWizard, AProjectNameInAFolderWithABlankIsTaken) {
   std::string transcript;
   RunWizard(dir, "folder_with_blank", {"/PROJECTNAME:" + dir.win("my work\\Hello")}, &transcript);
   pftest::ExpectGolden(transcript, std::string(SPROUT_TESTDATA) + "/wizard/folder_with_blank.transcript");
+}
+
+// The share of a window picture's pixels inside (left, top)-(right, bottom) that are white.
+double WhiteShare(const std::string& png, int left, int top, int right, int bottom) {
+  std::ifstream f(png, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  if (!pf::gdi::DecodePng(bytes, width, height, pixels)) return -1;
+  int white = 0, all = 0;
+  for (int y = top; y < std::min(bottom, height); ++y)
+    for (int x = left; x < std::min(right, width); ++x) {
+      white += (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
+      ++all;
+    }
+  return all ? static_cast<double>(white) / all : -1;
+}
+
+TEST(SproutWizard, EveryPageShowsItsControls) {
+  pftest::TempDir dir;
+  std::string transcript;
+  ASSERT_EQ(RunWizard(dir, "pages", {"/PROJECTNAME:" + dir.win("Hello")}, &transcript), 0);
+  // The step list, on every page at the same place: a white box with the steps' names in it.
+  for (const char* shot : {"page1.png", "page2.png", "page3.png", "page4.png", "page5.png", "page6.png", "again1.png"})
+    EXPECT_GT(WhiteShare(dir.host(shot), 16, 52, 134, 160), 0.5) << shot << " does not show the step list";
 }
 
 // The receiver stands in for the environment's main window.

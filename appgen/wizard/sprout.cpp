@@ -203,6 +203,9 @@ class CAppForm : public CDialog {
   }
 
   void Repaint() { ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); }
+  // The page and its controls are drawn again in their turn: after the frame, whose area the page
+  // it replaced uncovered, so that the frame's background does not cover them.
+  void Invalidate() { ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
 
  protected:
   // A command of the page's own controls; true when handled.
@@ -1034,7 +1037,7 @@ void CGeneratorApp::SwitchToPage(int index) {
   current = index;
   to->SelectOwnStep();
   to->OnEnterPage();
-  to->Repaint();
+  to->Invalidate();
   ::SetFocus(::GetDlgItem(to->GetSafeHwnd(), IDC_NEXT));
 }
 

@@ -5,6 +5,7 @@
 
 #include "appobj.h"
 #include "apphost.h"
+#include "apprequests.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
 #include "optset.h"
@@ -28,6 +29,8 @@ constexpr UINT kCloseVerb = 147;
 constexpr char kFrameClass[] = "Hookwright Frame";
 // Posted to the frame: the window set goes once the message that hid it is done.
 constexpr UINT kDestroySetMessage = WM_APP + 0x182;
+// Posted to the frame when it was activated: the editor's buffers are saved and the model follows.
+constexpr UINT kRefreshMessage = WM_APP + 0x183;
 // While the environment is busy, the deferred requests are tried again at this pace.
 constexpr UINT_PTR kDeferTimer = 0x4857;
 constexpr UINT kDeferMs = 250;
@@ -187,6 +190,12 @@ class cClassWizardFrame final : public CFrameWnd {
       case kDestroySetMessage:
         if (!::IsWindowVisible(m_hWnd)) m_wizard.DestroyHiddenWindowSet();
         return 0;
+      case kRefreshMessage:
+        m_wizard.RefreshAfterActivation();
+        return 0;
+      case WM_ACTIVATE:
+        if (LOWORD(wp) != WA_INACTIVE) m_wizard.FrameActivated(reinterpret_cast<HWND>(lp));
+        break;
       case WM_SYSCOMMAND:
         if ((wp & 0xFFF0) == SC_CLOSE) {
           m_wizard.SaveAndHide();
@@ -402,6 +411,7 @@ bool cClassWizard::Show(bool show) {
     ::PostMessageA(m_frame->GetSafeHwnd(), kDestroySetMessage, 0, 0);
     return true;
   }
+  SaveEditorBuffers(true);
   // Inside the main program the class wizard follows the project it has open.
   if (std::string host; HostProjectPath(host) && !HwEqualNoCase(host, m_projectPath)) {
     if (host.empty()) CloseProject();
@@ -425,6 +435,32 @@ bool cClassWizard::Show(bool show) {
   ::SetFocus(frame);
   m_shown = true;
   return true;
+}
+
+void cClassWizard::SaveEditorBuffers(bool untitledToo) {
+  if (cAppUse<iAppRequests> requests(kIidAppRequests); requests) requests->SaveFiles(untitledToo ? TRUE : FALSE);
+}
+
+void cClassWizard::FrameActivated(HWND other) {
+  HWND frame = FrameWindow();
+  if (!frame || !m_shown || m_refreshing) return;
+  // Coming back from the wizard's own boxes and dialogs is no return from the editor.
+  for (HWND w = other; w; w = ::GetWindow(w, GW_OWNER))
+    if (w == frame) return;
+  m_refreshing = true;
+  ::PostMessageA(frame, kRefreshMessage, 0, 0);
+}
+
+void cClassWizard::RefreshAfterActivation() {
+  if (!m_shown) {
+    m_refreshing = false;
+    return;
+  }
+  // Only the named files: an untitled text is no source of the project, and asking for its
+  // name each time the window comes back would be in the way.
+  SaveEditorBuffers(false);
+  if (m_loaded && m_model->CheckForChangedFiles() > 0) RefreshOtherPages(nullptr);
+  m_refreshing = false;
 }
 
 bool cClassWizard::CreateWindowSet() {

@@ -112,6 +112,10 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   LRESULT OnRegisteredMessage(UINT message, WPARAM wp, LPARAM lp);
   void FrameDestroyed();
   bool FrameExists() const { return m_frame != nullptr; }
+  // The frame became the active window (`other`: the window that was active before): once the
+  // activation is over, the editor's buffers are saved and files changed since are read again.
+  void FrameActivated(HWND other);
+  void RefreshAfterActivation();
 
   // iHookwrightHost.
   int ShowMessage(const char* caption, const char* text, unsigned buttons) override;
@@ -131,6 +135,10 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   void AdjustSystemMenu();
   void ShowSplash();
   void HideSplash();
+  // The editor saves its modified buffers (the untitled ones too, asking for their names, when
+  // `untitledToo`), so that the sources the model reads and the class write-back rewrites are the
+  // texts the user sees.
+  void SaveEditorBuffers(bool untitledToo);
 
   cClassWizardPage* m_pages[kHwPageCount] = {};
   int m_current = 0;
@@ -140,6 +148,8 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   bool m_loaded = false;
   bool m_shown = false;
   bool m_oleStarted = false;
+  // A refresh after activation is posted or running.
+  bool m_refreshing = false;
   int m_lock = 0;
   std::function<uint32_t()> m_modeWord;
   // Files whose change the editor is told once the environment is no longer busy, by the token

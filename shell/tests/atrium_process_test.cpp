@@ -130,7 +130,8 @@ struct Case {
   const char* makefileListed = nullptr;
   // "stand-in": the program runs from a private copy of the programs' folder in the run's folder,
   // where the application generator beside the services library is the tests' program posing as
-  // it (what that program received is appended to the transcript); "missing": the copy has none.
+  // it (what that program received is appended to the transcript); "missing": the copy has none;
+  // "real": the copy has the real one (which runs `editorScript` when the case has one).
   const char* generator = nullptr;
   // The user's configuration file shows the spy view.
   bool spyShown = false;
@@ -231,9 +232,10 @@ std::string ProgramOnPath(const std::string& name) {
 
 // The programs' folder again in `dir`: the main program itself (linked, or copied), so that the
 // libraries are looked for beside it, every other entry of the folder linked, the editor's settings
-// file left out and "sprout" the program posing as the generator (or none). The main program's path
-// there.
-std::string PrivateProgramFolder(const std::string& dir, bool withGenerator, bool withVcsLibrary = true) {
+// file left out and "sprout" the program posing as the generator, the real one or none (`generator`
+// "stand-in", "real" or anything else), and the version-control library unless `withVcsLibrary`
+// is false. The main program's path there.
+std::string PrivateProgramFolder(const std::string& dir, const std::string& generator, bool withVcsLibrary = true) {
   const std::string program = ATRIUM_PATH;
   const std::string bin = program.substr(0, program.rfind('/'));
   const std::string main = dir + "/" + program.substr(program.rfind('/') + 1);
@@ -244,12 +246,18 @@ std::string PrivateProgramFolder(const std::string& dir, bool withGenerator, boo
   if (ec && !std::filesystem::copy_file(program, main, ec)) return std::string();
   for (const auto& e : std::filesystem::directory_iterator(bin, ec)) {
     const std::string name = e.path().filename().string();
-    if (name == "quill.ini" || name == "sprout" || e.path() == std::filesystem::path(program)) continue;
+    if (name == "quill.ini" || (name == "sprout" && generator != "real") || e.path() == std::filesystem::path(program))
+      continue;
     if (!withVcsLibrary && name.rfind("PVCSVMW", 0) == 0) continue;
     std::filesystem::create_symlink(e.path(), std::filesystem::path(dir) / name, ec);
     if (ec) return std::string();
   }
-  if (withGenerator) std::filesystem::create_symlink(GENERATOR_FAKE_PATH, dir + "/sprout", ec);
+  if (generator == "stand-in") std::filesystem::create_symlink(GENERATOR_FAKE_PATH, dir + "/sprout", ec);
+  // The programs' runtime headers beside the copy, where the compiler tool looks for them, for the
+  // builds of what the real generator made.
+  if (generator == "real" && !ec)
+    std::filesystem::create_directory_symlink(bin.substr(0, bin.rfind('/')) + "/crt32",
+                                              dir.substr(0, dir.rfind('/')) + "/crt32", ec);
   return ec ? std::string() : main;
 }
 
@@ -432,17 +440,15 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   if (c.runDrive) env.push_back({"PF_DRIVES", pftest::TestDrives() + ";" + c.runDrive + "=" + dir.host()});
   if (c.boxWindows) env.push_back({"PF_MSGBOX", "window"});
   std::string started = ATRIUM_PATH;
-  if (c.generator) {
-    started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
+  if (c.generator || c.editorScript) {
+    started = PrivateProgramFolder(dir.host("programs"), c.generator ? c.generator : "");
     ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
   }
   if (c.vcsLibraryMissing) {
-    started = PrivateProgramFolder(dir.host("programs"), false, false);
+    started = PrivateProgramFolder(dir.host("programs"), "", false);
     ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
   }
   if (c.editorScript) {
-    started = PrivateProgramFolder(dir.host("programs"), false);
-    ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
     std::ofstream(dir.host("programs/qn.ini"), std::ios::binary)
         << "[Environment]\r\nPF_SCRIPT=" << GOLDEN_DIR << "/" << c.editorScript << ".pfs\r\nPF_TRANSCRIPT="
         << dir.host("editor.txt") << "\r\n";
@@ -608,7 +614,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::string editor;
     for (int i = 0; i < 3000 && (editor = ReadFile(dir.host("editor.txt"))).find("\nexit ") == std::string::npos; ++i)
       usleep(10000);
-    got += "-- resource editor --\n" + std::regex_replace(editor, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
+    const bool generated = c.generator && std::string(c.generator) == "real";
+    got += (generated ? "-- generator --\n" : "-- resource editor --\n") + std::regex_replace(editor, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
   }
   if (c.resourceScript) {
     pftest::RunOptions options;
@@ -800,6 +807,8 @@ const Case kCases[] = {
     {"sprout_console", "", 0, "sprout sprout_console_wizard", 0},
     {"sprout_mdi_build", "", 0, "sprout sprout_mdi_wizard", 0},
     {"sprout_dialog_build", "", 0, "sprout sprout_dialog_wizard", 0},
+    // The road from a generated dialog-based application to the class wizard.
+    {"sprout_dialog_hookwright", "", 0, "sprout sprout_dialog_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
@@ -813,6 +822,9 @@ const Case kCases[] = {
     {"new_project_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      nullptr, nullptr, "stand-in"},
     {"new_project_sprout", "", 0, "close-generator", 0},
+    // The whole road from Project / New through the real generator to a build and the class wizard.
+    {"new_project_mdi", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false, nullptr,
+     nullptr, "real", false, "new_project_mdi_wizard"},
     {"new_project_quit", "", 0, nullptr, 0},
     {.script = "new_project_quit_generator", .answers = "generator.late=1", .exitCode = 0, .generator = "stand-in"},
     {"new_project_no_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,

@@ -5,3 +5,8 @@
 #include "childfrm.h"
 
 IMPLEMENT_DYNCREATE(@CChildFrame@, CMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(@CChildFrame@, CMDIChildWnd)
+  //{{AFX_MSG_MAP(@CChildFrame@)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

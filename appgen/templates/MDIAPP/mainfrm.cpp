@@ -5,3 +5,8 @@
 #include "mainfrm.h"
 
 IMPLEMENT_DYNCREATE(@CMainFrame@, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(@CMainFrame@, CMDIFrameWnd)
+  //{{AFX_MSG_MAP(@CMainFrame@)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

@@ -19,3 +19,8 @@ void @C_PRJ_Doc@::Serialize(CArchive& ar) {
     // What the document loads goes here.
   }
 }
+
+BEGIN_MESSAGE_MAP(@C_PRJ_Doc@, CDocument)
+  //{{AFX_MSG_MAP(@C_PRJ_Doc@)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

@@ -7,4 +7,9 @@ class @C_PRJ_Doc@ : public CDocument {
  public:
   BOOL OnNewDocument() override;
   void Serialize(CArchive& ar) override;
+
+ protected:
+  //{{AFX_MSG(@C_PRJ_Doc@)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

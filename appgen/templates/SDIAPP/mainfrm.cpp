@@ -5,3 +5,8 @@
 #include "mainfrm.h"
 
 IMPLEMENT_DYNCREATE(@CMainFrame@, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(@CMainFrame@, CFrameWnd)
+  //{{AFX_MSG_MAP(@CMainFrame@)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

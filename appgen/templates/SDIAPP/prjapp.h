@@ -9,12 +9,24 @@ class @C_PRJ_App@ : public CWinApp {
   BOOL InitInstance() override;
 
  protected:
+  //{{AFX_MSG(@C_PRJ_App@)
   afx_msg void OnAppAbout();
+  //}}AFX_MSG
   DECLARE_MESSAGE_MAP()
 };
 
 // The About box.
 class @CAboutDlg@ : public CDialog {
  public:
-  @CAboutDlg@() : CDialog(IDD_ABOUTBOX) {}
+  @CAboutDlg@();
+
+  // Dialog Data
+  //{{AFX_DATA(@CAboutDlg@)
+  enum { IDD = IDD_ABOUTBOX };
+  //}}AFX_DATA
+
+ protected:
+  //{{AFX_MSG(@CAboutDlg@)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

@@ -13,3 +13,8 @@ void @C_PRJ_View@::OnDraw(CDC* pDC) {
   // The document is drawn here.
   pDC->TextOut(10, 10, "_PROJECT_");
 }
+
+BEGIN_MESSAGE_MAP(@C_PRJ_View@, CView)
+  //{{AFX_MSG_MAP(@C_PRJ_View@)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

@@ -9,4 +9,9 @@ class @C_PRJ_View@ : public CView {
  public:
   @C_PRJ_Doc@* GetDocument() const;
   void OnDraw(CDC* pDC) override;
+
+ protected:
+  //{{AFX_MSG(@C_PRJ_View@)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

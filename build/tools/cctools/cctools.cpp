@@ -315,8 +315,11 @@ class Run {
     a.insert(a.end(), {"-x", cplusplus ? "c++" : "c"});
     if (cplusplus) {
       // The layer's class library needs C++17; what C++17 dropped from older sources (register,
-      // throw lists) stays a warning.
-      a.insert(a.end(), {"-std=c++17", "-Wno-error=register", "-Wno-error=dynamic-exception-spec"});
+      // throw lists) stays a warning. Older sources (and the class wizard's declarations) write
+      // overrides as plain virtual functions beside the library's macros that mark theirs: no
+      // warning for the mix.
+      a.insert(a.end(), {"-std=c++17", "-Wno-error=register", "-Wno-error=dynamic-exception-spec",
+                         "-Wno-inconsistent-missing-override"});
       if (!inv_.rtti) a.push_back("-fno-rtti");
       if (inv_.exceptions) {
         a.insert(a.end(), {"-fcxx-exceptions", "-fexceptions"});

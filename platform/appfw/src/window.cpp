@@ -593,6 +593,29 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
       (self->*reinterpret_cast<void (CWnd::*)(int, LPSTYLESTRUCT)>(pfn))((int)wParam,
                                                                           reinterpret_cast<LPSTYLESTRUCT>(lParam));
       break;
+    case AfxSig_vD:
+      (self->*reinterpret_cast<void (CWnd::*)(CDC*)>(pfn))(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
+      break;
+    case AfxSig_vwn:
+      (self->*reinterpret_cast<void (CWnd::*)(UINT, UINT)>(pfn))((UINT)wParam, LOWORD(lParam));
+      break;
+    case AfxSig_vS:
+      (self->*reinterpret_cast<void (CWnd::*)(LPTSTR)>(pfn))(reinterpret_cast<LPTSTR>(lParam));
+      break;
+    case AfxSig_vwS:
+      (self->*reinterpret_cast<void (CWnd::*)(UINT, LPTSTR)>(pfn))((UINT)wParam, reinterpret_cast<LPTSTR>(lParam));
+      break;
+    case AfxSig_vHH:
+      (self->*reinterpret_cast<void (CWnd::*)(HWND, HWND)>(pfn))(reinterpret_cast<HWND>(wParam), reinterpret_cast<HWND>(lParam));
+      break;
+    case AfxSig_vWww:
+      (self->*reinterpret_cast<void (CWnd::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                                         LOWORD(lParam), HIWORD(lParam));
+      break;
+    case AfxSig_vWh:
+      (self->*reinterpret_cast<void (CWnd::*)(CWnd*, HGLOBAL)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                                      reinterpret_cast<HGLOBAL>(lParam));
+      break;
     default:
       return FALSE;
   }

@@ -81,6 +81,35 @@ BEGIN_MESSAGE_MAP(CMapWnd, CWnd)
   ON_NOTIFY(NM_CLICK, 52, OnNotifyCode)
 END_MESSAGE_MAP()
 
+// A window with the handlers whose parameters come in the forms the other messages do not use.
+class CClipViewerWnd : public CWnd {
+public:
+  afx_msg void OnSpoolerStatus(UINT status, UINT jobs) { WinLog("spooler:" + std::to_string(status) + "," + std::to_string(jobs)); }
+  afx_msg void OnDevModeChange(LPTSTR device) { WinLog(std::string("devmode:") + device); }
+  afx_msg void OnAskCbFormatName(UINT max, LPTSTR text) { WinLog("ask:" + std::to_string(max)); lstrcpynA(text, "Shape", static_cast<int>(max)); }
+  afx_msg void OnChangeCbChain(HWND removed, HWND after) { WinLog(std::string("chain:") + (removed == m_hWnd ? "self" : "?") + "," + (after ? "?" : "none")); }
+  afx_msg void OnVScrollClipboard(CWnd* viewer, UINT code, UINT pos) { WinLog(std::string("vscroll:") + (viewer == this ? "self" : "?") + "," + std::to_string(code) + "," + std::to_string(pos)); }
+  afx_msg void OnSizeClipboard(CWnd* viewer, HGLOBAL rect) { WinLog(std::string("sizeclip:") + (viewer == this ? "self" : "?") + "," + (rect ? "rect" : "none")); }
+  afx_msg void OnIconEraseBkgnd(CDC* dc) { WinLog(std::string("iconerase:") + (dc && dc->m_hDC ? "dc" : "none")); }
+  afx_msg void OnTimeChange() { WinLog("time"); }
+  afx_msg BOOL OnQueryOpen() { WinLog("queryopen"); return FALSE; }
+  afx_msg void OnNcRButtonUp(UINT hit, CPoint p) { WinLog("ncrup:" + std::to_string(hit) + "@" + std::to_string(p.x) + "," + std::to_string(p.y)); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClipViewerWnd, CWnd)
+  ON_WM_SPOOLERSTATUS()
+  ON_WM_DEVMODECHANGE()
+  ON_WM_ASKCBFORMATNAME()
+  ON_WM_CHANGECBCHAIN()
+  ON_WM_VSCROLLCLIPBOARD()
+  ON_WM_SIZECLIPBOARD()
+  ON_WM_ICONERASEBKGND()
+  ON_WM_TIMECHANGE()
+  ON_WM_QUERYOPEN()
+  ON_WM_NCRBUTTONUP()
+END_MESSAGE_MAP()
+
 class WindowsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -111,6 +140,32 @@ TEST_F(WindowsTest, MessageMapCracksEveryWindowMessageKind) {
   EXPECT_EQ(WinJoined(), "size:2,300,200 down:1@-3,7 key:65,2,30 timer:9 private:1,2 registered:3 queryend");
   w.DestroyWindow();
   EXPECT_EQ(w.m_hWnd, nullptr);
+}
+
+TEST_F(WindowsTest, MessageMapCracksTheClipboardViewersAndTheRarerMessages) {
+  CClipViewerWnd w;
+  ASSERT_TRUE(MakePopup(w, "Viewer"));
+  g_winLog.clear();
+  HWND self = w.m_hWnd;
+  w.SendMessage(WM_SPOOLERSTATUS, 1, MAKELPARAM(4, 9));
+  char device[] = "Printer";
+  w.SendMessage(WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(device));
+  char name[16] = {};
+  w.SendMessage(WM_ASKCBFORMATNAME, sizeof name, reinterpret_cast<LPARAM>(name));
+  w.SendMessage(WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(self), 0);
+  w.SendMessage(WM_VSCROLLCLIPBOARD, reinterpret_cast<WPARAM>(self), MAKELPARAM(SB_THUMBPOSITION, 12));
+  RECT r{0, 0, 10, 10};
+  w.SendMessage(WM_SIZECLIPBOARD, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(&r));
+  HDC dc = ::GetDC(self);
+  w.SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ::ReleaseDC(self, dc);
+  w.SendMessage(WM_TIMECHANGE, 0, 0);
+  EXPECT_EQ(w.SendMessage(WM_QUERYOPEN, 0, 0), 0);
+  w.SendMessage(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(40, 20));
+  EXPECT_EQ(WinJoined(), "spooler:1,4 devmode:Printer ask:16 chain:self,none vscroll:self,4,12 sizeclip:self,rect "
+                         "iconerase:dc time queryopen ncrup:2@40,20");
+  EXPECT_STREQ(name, "Shape");
+  w.DestroyWindow();
 }
 
 TEST_F(WindowsTest, CommandsRangesControlsAndNotificationsReachTheirHandlers) {

@@ -5,6 +5,11 @@
 #include "hello.h"
 #include "hellodlg.h"
 
+BEGIN_MESSAGE_MAP(CHelloApp, CWinApp)
+  //{{AFX_MSG_MAP(CHelloApp)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()
+
 // The one application object.
 CHelloApp theApp;
 
@@ -15,3 +20,13 @@ BOOL CHelloApp::InitInstance() {
   // The dialog has closed: the program ends instead of running its message loop.
   return FALSE;
 }
+
+CAboutDlg::CAboutDlg() : CDialog(CAboutDlg::IDD) {
+  //{{AFX_DATA_INIT(CAboutDlg)
+  //}}AFX_DATA_INIT
+}
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+  //{{AFX_MSG_MAP(CAboutDlg)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

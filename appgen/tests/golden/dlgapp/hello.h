@@ -7,10 +7,25 @@
 class CHelloApp : public CWinApp {
  public:
   BOOL InitInstance() override;
+
+ protected:
+  //{{AFX_MSG(CHelloApp)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };
 
 // The About box.
 class CAboutDlg : public CDialog {
  public:
-  CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+  CAboutDlg();
+
+  // Dialog Data
+  //{{AFX_DATA(CAboutDlg)
+  enum { IDD = IDD_ABOUTBOX };
+  //}}AFX_DATA
+
+ protected:
+  //{{AFX_MSG(CAboutDlg)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

@@ -4,17 +4,27 @@
 #include "hello.h"
 #include "hellodlg.h"
 
-void CHelloDlg::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
-  DDX_Text(pDX, IDC_NAME, m_name);
-  DDV_MaxChars(pDX, m_name, 64);
+CHelloDlg::CHelloDlg(CWnd* pParent /*=NULL*/) : CDialog(CHelloDlg::IDD, pParent) {
+  //{{AFX_DATA_INIT(CHelloDlg)
+  m_name = _T("");
+  //}}AFX_DATA_INIT
 }
 
-BOOL CHelloDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == IDC_ABOUT) {
-    CAboutDlg about;
-    about.DoModal();
-    return TRUE;
-  }
-  return CDialog::OnCommand(wParam, lParam);
+void CHelloDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  //{{AFX_DATA_MAP(CHelloDlg)
+  DDX_Text(pDX, IDC_NAME, m_name);
+  DDV_MaxChars(pDX, m_name, 64);
+  //}}AFX_DATA_MAP
+}
+
+BEGIN_MESSAGE_MAP(CHelloDlg, CDialog)
+  //{{AFX_MSG_MAP(CHelloDlg)
+  ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()
+
+void CHelloDlg::OnAbout() {
+  CAboutDlg about;
+  about.DoModal();
 }

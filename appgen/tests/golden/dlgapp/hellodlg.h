@@ -3,11 +3,20 @@
 
 class CHelloDlg : public CDialog {
  public:
-  CHelloDlg() : CDialog(IDD_MAIN_DIALOG) {}
+  CHelloDlg(CWnd* pParent = NULL);
 
+  // Dialog Data
+  //{{AFX_DATA(CHelloDlg)
+  enum { IDD = IDD_MAIN_DIALOG };
   CString m_name;
+  //}}AFX_DATA
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // Generated message map functions
+  //{{AFX_MSG(CHelloDlg)
+  afx_msg void OnAbout();
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

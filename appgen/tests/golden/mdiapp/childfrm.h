@@ -6,4 +6,9 @@ class CChildFrame : public CMDIChildWnd {
 
  public:
   CChildFrame() = default;
+
+ protected:
+  //{{AFX_MSG(CChildFrame)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

@@ -10,7 +10,10 @@
 #include "hellovw.h"
 
 BEGIN_MESSAGE_MAP(CHelloApp, CWinApp)
+  //{{AFX_MSG_MAP(CHelloApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  //}}AFX_MSG_MAP
+  // The standard file commands of documents.
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
@@ -39,3 +42,13 @@ void CHelloApp::OnAppAbout() {
   CAboutDlg about;
   about.DoModal();
 }
+
+CAboutDlg::CAboutDlg() : CDialog(CAboutDlg::IDD) {
+  //{{AFX_DATA_INIT(CAboutDlg)
+  //}}AFX_DATA_INIT
+}
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+  //{{AFX_MSG_MAP(CAboutDlg)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

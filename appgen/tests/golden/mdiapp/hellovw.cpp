@@ -13,3 +13,8 @@ void CHelloView::OnDraw(CDC* pDC) {
   // The document is drawn here.
   pDC->TextOut(10, 10, "Hello");
 }
+
+BEGIN_MESSAGE_MAP(CHelloView, CView)
+  //{{AFX_MSG_MAP(CHelloView)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

@@ -9,4 +9,9 @@ class CHelloView : public CView {
  public:
   CHelloDoc* GetDocument() const;
   void OnDraw(CDC* pDC) override;
+
+ protected:
+  //{{AFX_MSG(CHelloView)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

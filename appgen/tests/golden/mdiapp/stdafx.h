@@ -1,8 +1,12 @@
 // stdafx.h: the class library's headers, shared by every source of Hello.
 #pragma once
 
+#include <tchar.h>
+
 #include <appfw/app.h>
+#include <appfw/controls.h>
 #include <appfw/archive.h>
+#include <appfw/dataexchange.h>
 #include <appfw/dialog.h>
 #include <appfw/doctemplate.h>
 #include <appfw/document.h>

@@ -19,3 +19,8 @@ void CHelloDoc::Serialize(CArchive& ar) {
     // What the document loads goes here.
   }
 }
+
+BEGIN_MESSAGE_MAP(CHelloDoc, CDocument)
+  //{{AFX_MSG_MAP(CHelloDoc)
+  //}}AFX_MSG_MAP
+END_MESSAGE_MAP()

@@ -7,4 +7,9 @@ class CHelloDoc : public CDocument {
  public:
   BOOL OnNewDocument() override;
   void Serialize(CArchive& ar) override;
+
+ protected:
+  //{{AFX_MSG(CHelloDoc)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

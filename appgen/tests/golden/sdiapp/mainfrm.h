@@ -6,4 +6,9 @@ class CMainFrame : public CFrameWnd {
 
  public:
   CMainFrame() = default;
+
+ protected:
+  //{{AFX_MSG(CMainFrame)
+  //}}AFX_MSG
+  DECLARE_MESSAGE_MAP()
 };

@@ -141,6 +141,13 @@ enum AfxSig : UINT_PTR {
   AfxSig_vh,          // void (HANDLE)                WM_DROPFILES
   AfxSig_bWCDS,       // BOOL (CWnd*, COPYDATASTRUCT*)
   AfxSig_viSS,        // void (int, LPSTYLESTRUCT)
+  AfxSig_vD,          // void (CDC*)                  WM_ICONERASEBKGND
+  AfxSig_vwn,         // void (UINT, UINT) from wParam and the low word of lParam: WM_SPOOLERSTATUS
+  AfxSig_vS,          // void (LPTSTR)                WM_DEVMODECHANGE
+  AfxSig_vwS,         // void (UINT, LPTSTR)          WM_ASKCBFORMATNAME
+  AfxSig_vHH,         // void (HWND, HWND)            WM_CHANGECBCHAIN
+  AfxSig_vWww,        // void (CWnd*, UINT, UINT)     WM_HSCROLLCLIPBOARD, WM_VSCROLLCLIPBOARD
+  AfxSig_vWh,         // void (CWnd*, HGLOBAL)        WM_PAINTCLIPBOARD, WM_SIZECLIPBOARD
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -190,9 +197,24 @@ protected:                                                     \
     return &messageMap;                                                   \
   }
 
+// A window's handler form as a command target's: a pointer to a member of the window class
+// converts to one of its base. Where pointers to members of different classes differ in size (the
+// 32-bit Windows compilers' layout, in which a class defined before its first member pointer gets
+// the small form and one declared only the large), the entry's pointer is made from the converted
+// one, which has the size of the entry's.
+template <class T>
+struct AfxCmdTargetForm {
+  using type = T;
+};
+template <class R, class... A>
+struct AfxCmdTargetForm<R (CWnd::*)(A...)> {
+  using type = R (CCmdTarget::*)(A...);
+};
+
 // The handler of an entry, checked against the signature its kind calls it with. A handler of
 // the class or of any base class converts to the base form; a wrong signature does not compile.
-#define AFX_MSG_HANDLER(type, pfn) reinterpret_cast<AFX_PMSG>(static_cast<type>(pfn))
+#define AFX_MSG_HANDLER(form, pfn) \
+  reinterpret_cast<AFX_PMSG>(static_cast<AfxCmdTargetForm<form>::type>(static_cast<form>(pfn)))
 
 // ---- Commands, updates and control notifications -------------------------------------------
 
@@ -355,6 +377,31 @@ protected:                                                     \
 #define ON_WM_SETTINGCHANGE() AFX_WM_ENTRY(WM_SETTINGCHANGE, AfxSig_vs, void (CWnd::*)(LPCTSTR), OnSettingChange)
 #define ON_WM_WININICHANGE() AFX_WM_ENTRY(WM_WININICHANGE, AfxSig_vs, void (CWnd::*)(LPCTSTR), OnWinIniChange)
 #define ON_WM_DROPFILES() AFX_WM_ENTRY(WM_DROPFILES, AfxSig_vh, void (CWnd::*)(HDROP), OnDropFiles)
+#define ON_WM_MBUTTONDBLCLK() AFX_WM_ENTRY(WM_MBUTTONDBLCLK, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnMButtonDblClk)
+#define ON_WM_NCMBUTTONDOWN() AFX_WM_ENTRY(WM_NCMBUTTONDOWN, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnNcMButtonDown)
+#define ON_WM_NCMBUTTONUP() AFX_WM_ENTRY(WM_NCMBUTTONUP, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnNcMButtonUp)
+#define ON_WM_NCMBUTTONDBLCLK() AFX_WM_ENTRY(WM_NCMBUTTONDBLCLK, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnNcMButtonDblClk)
+#define ON_WM_NCRBUTTONUP() AFX_WM_ENTRY(WM_NCRBUTTONUP, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnNcRButtonUp)
+#define ON_WM_NCRBUTTONDBLCLK() AFX_WM_ENTRY(WM_NCRBUTTONDBLCLK, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnNcRButtonDblClk)
+#define ON_WM_SYSDEADCHAR() AFX_WM_ENTRY(WM_SYSDEADCHAR, AfxSig_vwww, void (CWnd::*)(UINT, UINT, UINT), OnSysDeadChar)
+#define ON_WM_TIMECHANGE() AFX_WM_ENTRY(WM_TIMECHANGE, AfxSig_vv, void (CWnd::*)(), OnTimeChange)
+#define ON_WM_COMPACTING() AFX_WM_ENTRY(WM_COMPACTING, AfxSig_vw, void (CWnd::*)(UINT), OnCompacting)
+#define ON_WM_QUERYOPEN() AFX_WM_ENTRY(WM_QUERYOPEN, AfxSig_bv, BOOL (CWnd::*)(), OnQueryOpen)
+#define ON_WM_ICONERASEBKGND() AFX_WM_ENTRY(WM_ICONERASEBKGND, AfxSig_vD, void (CWnd::*)(CDC*), OnIconEraseBkgnd)
+#define ON_WM_PALETTEISCHANGING() AFX_WM_ENTRY(WM_PALETTEISCHANGING, AfxSig_vW, void (CWnd::*)(CWnd*), OnPaletteIsChanging)
+#define ON_WM_SPOOLERSTATUS() AFX_WM_ENTRY(WM_SPOOLERSTATUS, AfxSig_vwn, void (CWnd::*)(UINT, UINT), OnSpoolerStatus)
+#define ON_WM_DEVMODECHANGE() AFX_WM_ENTRY(WM_DEVMODECHANGE, AfxSig_vS, void (CWnd::*)(LPTSTR), OnDevModeChange)
+// The clipboard's messages.
+#define ON_WM_RENDERFORMAT() AFX_WM_ENTRY(WM_RENDERFORMAT, AfxSig_vw, void (CWnd::*)(UINT), OnRenderFormat)
+#define ON_WM_RENDERALLFORMATS() AFX_WM_ENTRY(WM_RENDERALLFORMATS, AfxSig_vv, void (CWnd::*)(), OnRenderAllFormats)
+#define ON_WM_DESTROYCLIPBOARD() AFX_WM_ENTRY(WM_DESTROYCLIPBOARD, AfxSig_vv, void (CWnd::*)(), OnDestroyClipboard)
+#define ON_WM_DRAWCLIPBOARD() AFX_WM_ENTRY(WM_DRAWCLIPBOARD, AfxSig_vv, void (CWnd::*)(), OnDrawClipboard)
+#define ON_WM_CHANGECBCHAIN() AFX_WM_ENTRY(WM_CHANGECBCHAIN, AfxSig_vHH, void (CWnd::*)(HWND, HWND), OnChangeCbChain)
+#define ON_WM_ASKCBFORMATNAME() AFX_WM_ENTRY(WM_ASKCBFORMATNAME, AfxSig_vwS, void (CWnd::*)(UINT, LPTSTR), OnAskCbFormatName)
+#define ON_WM_PAINTCLIPBOARD() AFX_WM_ENTRY(WM_PAINTCLIPBOARD, AfxSig_vWh, void (CWnd::*)(CWnd*, HGLOBAL), OnPaintClipboard)
+#define ON_WM_SIZECLIPBOARD() AFX_WM_ENTRY(WM_SIZECLIPBOARD, AfxSig_vWh, void (CWnd::*)(CWnd*, HGLOBAL), OnSizeClipboard)
+#define ON_WM_HSCROLLCLIPBOARD() AFX_WM_ENTRY(WM_HSCROLLCLIPBOARD, AfxSig_vWww, void (CWnd::*)(CWnd*, UINT, UINT), OnHScrollClipboard)
+#define ON_WM_VSCROLLCLIPBOARD() AFX_WM_ENTRY(WM_VSCROLLCLIPBOARD, AfxSig_vWww, void (CWnd::*)(CWnd*, UINT, UINT), OnVScrollClipboard)
 #define ON_WM_COPYDATA() AFX_WM_ENTRY(WM_COPYDATA, AfxSig_bWCDS, BOOL (CWnd::*)(CWnd*, COPYDATASTRUCT*), OnCopyData)
 #define ON_WM_STYLECHANGED() AFX_WM_ENTRY(WM_STYLECHANGED, AfxSig_viSS, void (CWnd::*)(int, LPSTYLESTRUCT), OnStyleChanged)
 #define ON_WM_STYLECHANGING() AFX_WM_ENTRY(WM_STYLECHANGING, AfxSig_viSS, void (CWnd::*)(int, LPSTYLESTRUCT), OnStyleChanging)

@@ -328,6 +328,31 @@ public:
   afx_msg int OnVKeyToItem(UINT nKey, CListBox* pListBox, UINT nIndex) { (void)nKey, (void)pListBox, (void)nIndex; return (int)Default(); }
   afx_msg void OnSettingChange(LPCTSTR lpszSection) { (void)lpszSection; Default(); }
   afx_msg void OnWinIniChange(LPCTSTR lpszSection) { (void)lpszSection; Default(); }
+  afx_msg void OnMButtonDblClk(UINT nFlags, CPoint point) { (void)nFlags, (void)point; Default(); }
+  afx_msg void OnNcMButtonDown(UINT nHitTest, CPoint point) { (void)nHitTest, (void)point; Default(); }
+  afx_msg void OnNcMButtonUp(UINT nHitTest, CPoint point) { (void)nHitTest, (void)point; Default(); }
+  afx_msg void OnNcMButtonDblClk(UINT nHitTest, CPoint point) { (void)nHitTest, (void)point; Default(); }
+  afx_msg void OnNcRButtonUp(UINT nHitTest, CPoint point) { (void)nHitTest, (void)point; Default(); }
+  afx_msg void OnNcRButtonDblClk(UINT nHitTest, CPoint point) { (void)nHitTest, (void)point; Default(); }
+  afx_msg void OnSysDeadChar(UINT nChar, UINT nRepCnt, UINT nFlags) { (void)nChar, (void)nRepCnt, (void)nFlags; Default(); }
+  afx_msg void OnTimeChange() { Default(); }
+  afx_msg void OnCompacting(UINT nCpuTime) { (void)nCpuTime; Default(); }
+  afx_msg BOOL OnQueryOpen() { return (BOOL)Default(); }
+  afx_msg void OnIconEraseBkgnd(CDC* pDC) { (void)pDC; Default(); }
+  afx_msg void OnPaletteIsChanging(CWnd* pRealizeWnd) { (void)pRealizeWnd; Default(); }
+  afx_msg void OnSpoolerStatus(UINT nStatus, UINT nJobs) { (void)nStatus, (void)nJobs; Default(); }
+  afx_msg void OnDevModeChange(LPTSTR lpDeviceName) { (void)lpDeviceName; Default(); }
+  // The clipboard's messages.
+  afx_msg void OnRenderFormat(UINT nFormat) { (void)nFormat; Default(); }
+  afx_msg void OnRenderAllFormats() { Default(); }
+  afx_msg void OnDestroyClipboard() { Default(); }
+  afx_msg void OnDrawClipboard() { Default(); }
+  afx_msg void OnChangeCbChain(HWND hWndRemove, HWND hWndAfter) { (void)hWndRemove, (void)hWndAfter; Default(); }
+  afx_msg void OnAskCbFormatName(UINT nMaxCount, LPTSTR lpszString) { (void)nMaxCount, (void)lpszString; Default(); }
+  afx_msg void OnPaintClipboard(CWnd* pClipAppWnd, HGLOBAL hPaintStruct) { (void)pClipAppWnd, (void)hPaintStruct; Default(); }
+  afx_msg void OnSizeClipboard(CWnd* pClipAppWnd, HGLOBAL hRect) { (void)pClipAppWnd, (void)hRect; Default(); }
+  afx_msg void OnHScrollClipboard(CWnd* pClipAppWnd, UINT nSBCode, UINT nPos) { (void)pClipAppWnd, (void)nSBCode, (void)nPos; Default(); }
+  afx_msg void OnVScrollClipboard(CWnd* pClipAppWnd, UINT nSBCode, UINT nPos) { (void)pClipAppWnd, (void)nSBCode, (void)nPos; Default(); }
   afx_msg void OnDropFiles(HDROP hDropInfo) { (void)hDropInfo; Default(); }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct) { (void)pWnd, (void)pCopyDataStruct; return (BOOL)Default(); }
   afx_msg void OnStyleChanged(int nStyleType, LPSTYLESTRUCT lpStyleStruct) { (void)nStyleType, (void)lpStyleStruct; Default(); }
