@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pfi/menu.h"
+#include "user_internal.h"
 
 namespace {
 
@@ -168,6 +169,9 @@ int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
     }
   if (!hit) return 0;
   UINT cmd = hit->cmd;
+  // The press is the accelerator's: no window sees it go down, so its release (F10's, Alt's)
+  // opens no menu bar.
+  if (lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_SYSKEYDOWN) ForgetLastKeyDown();
 
   // A command on the system menu or the window's menu: the menu is initialised as if it were
   // opened, and a disabled item sends nothing. Neither happens while the window is disabled or

@@ -40,11 +40,11 @@ LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 TEST(Accelerators, TablesAreMadeCopiedAndDestroyed) {
   HACCEL loaded = LoadAcceleratorsA(GetModuleHandleA(nullptr), "MainMenu");
   ASSERT_NE(nullptr, loaded);
-  ASSERT_EQ(5, CopyAcceleratorTableA(loaded, nullptr, 0));  // the entry after the last one is not read
-  ACCEL got[5];
-  ASSERT_EQ(5, CopyAcceleratorTableA(loaded, got, 5));
+  ASSERT_EQ(6, CopyAcceleratorTableA(loaded, nullptr, 0));  // the entry after the last one is not read
+  ACCEL got[6];
+  ASSERT_EQ(6, CopyAcceleratorTableA(loaded, got, 6));
   auto want = menufix::MainAccels();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(want[static_cast<size_t>(i)].flags & 0x7F, got[i].fVirt);
     EXPECT_EQ(want[static_cast<size_t>(i)].key, got[i].key);
@@ -121,6 +121,7 @@ TEST_F(Translate, InjectedKeysBecomeCommandsAfterTheMenuIsInitialised) {
       {"q: a character accelerator not on any menu", 'Q', ui::kNone, V{"COMMAND 500 1"}},
       {"Shift+Q gives Q, which is not q", 'Q', ui::kShift, V{"CHAR Q"}},
       {"Alt+F4: on the system menu", VK_F4, ui::kAlt, V{"INITMENU 7", "INITMENUPOPUP 7 0 1", "SYSCOMMAND 61536"}},
+      {"F10: the accelerator's, so its release opens no menu bar", VK_F10, ui::kNone, V{"COMMAND 800 1"}},
       {"Shift+F2: the last entry", VK_F2, ui::kShift, V{"COMMAND 600 1"}},
       {"F3: after the last entry", VK_F3, ui::kNone, V{}},
   };

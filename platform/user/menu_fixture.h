@@ -71,6 +71,7 @@ inline std::vector<Accel> MainAccels() {
           {0x01 | 0x08, 'U', 201},        // Ctrl+U: a grayed item
           {0x00, 'q', 500},               // the character q: not on any menu
           {0x01 | 0x10, 0x73, 0xF060},    // Alt+F4: the system menu's close
+          {0x01, 0x79, 800},              // F10: a key whose release alone opens the menu bar
           {0x01 | 0x04 | 0x80, 0x71, 600},  // Shift+F2, the last entry
           {0x01, 0x72, 700}};             // after the last entry: not part of the table
 }

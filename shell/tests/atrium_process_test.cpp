@@ -1049,6 +1049,8 @@ const Case kCases[] = {
     // folder, made a project, built with an error, mended, run, then debugged from a breakpoint
     // put by F9.
     {.script = "first_day", .answers = "", .exitCode = 0, .sources = "first_day_src", .boxWindows = true},
+    // A small C program of a struct, an array and a pointer, built and debugged from its source window.
+    {.script = "dbgwalk", .answers = "", .exitCode = 0, .sources = "dbgwalk_src", .boxWindows = true},
     // The text's window stays put while the Save As dialog of the environment's File / Save asks.
     {.script = "save_as_window_held", .answers = "", .exitCode = 0, .boxWindows = true},
     // The same while the message of a save that failed (a file read-only on disk) is shown.
