@@ -1097,7 +1097,8 @@ const Case kCases[] = {
     {.script = "resource_script", .answers = "", .exitCode = 0, .project = "resource_dialog_project.prj",
      .sources = "resource_dialog_src", .editorScript = "resource_script_editor"},
     {.script = "resource_tables_script", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj",
-     .sources = "../../../resources/tables/tests/fixtures", .editorScript = "resource_tables_script_editor"},
+     .sources = "../../../resources/tables/tests/fixtures", .editorScript = "resource_tables_script_editor",
+     .changes = {{"resource_tables_menu.png", "resource_tables_accel.png", nullptr, {60, 8, 300, 24}}}},
     // The resource editor's road from the Resource menu: the table editors' fixture (a menu, two
     // accelerator tables, strings in two blocks, version information, a custom resource) and the
     // graphics editors' (a 4-bit bitmap, an icon of two images, a cursor), each compiled by
