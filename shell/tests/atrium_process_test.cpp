@@ -1111,6 +1111,14 @@ const Case kCases[] = {
      nullptr, nullptr, false, "resource_script_error_src", nullptr, nullptr, false, "resource_script_error_editor"},
     {"resource_dialog", "", 0, nullptr, 0, nullptr, false, "resource_dialog_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "resource_dialog_src", nullptr, nullptr, false, "resource_dialog_editor"},
+    // A project's resource script opened with File / Open... and edited in the resource editor.
+    {.script = "resource_script", .answers = "", .exitCode = 0, .project = "resource_dialog_project.prj",
+     .sources = "resource_dialog_src", .editorScript = "resource_script_editor"},
+    {.script = "resource_tables_script", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj",
+     .sources = "../../../resources/tables/tests/fixtures", .editorScript = "resource_tables_script_editor",
+     .changes = {{"resource_tables_menu.png", "resource_tables_accel.png", nullptr, {60, 8, 300, 24}}}},
+    {.script = "resource_menu_script", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj",
+     .sources = "../../../resources/tables/tests/fixtures", .editorScript = "resource_menu_script_editor"},
     // The resource editor's road from the Resource menu: the table editors' fixture (a menu, two
     // accelerator tables, strings in two blocks, version information, a custom resource) and the
     // graphics editors' (a 4-bit bitmap, an icon of two images, a cursor), each compiled by

@@ -94,7 +94,21 @@ LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     OriginalProcs().erase(h);
   }
-  return CallWindowProcA(original, h, msg, wp, lp);
+  const LRESULT answer = CallWindowProcA(original, h, msg, wp, lp);
+  if (msg == WM_PAINT) {
+    // The controls draw over their siblings as in the running dialog (a group box shows the
+    // controls inside it); the tab labels over this one are drawn again on top.
+    RECT mine;
+    ::GetWindowRect(h, &mine);
+    for (HWND s = ::GetWindow(::GetParent(h), GW_CHILD); s; s = ::GetWindow(s, GW_HWNDNEXT)) {
+      char cls[32] = "";
+      RECT r, common;
+      if (!::GetClassNameA(s, cls, sizeof cls) || std::strcmp(cls, kTabLabelClass) != 0) continue;
+      ::GetWindowRect(s, &r);
+      if (::IntersectRect(&common, &mine, &r)) ::RedrawWindow(s, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+  }
+  return answer;
 }
 
 }  // namespace
@@ -1661,9 +1675,7 @@ HWND CDialogEditView::CreateLive(pm::CDialogItem* c) {
   std::string cls = c->GetClassName();
   WNDCLASSA info{};
   if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
-  // Clipped by their siblings: overlapping controls and the tab labels above them show in
-  // their Z order.
-  DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
+  DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE) & ~static_cast<DWORD>(WS_POPUP);
   const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
   CRect r = ToPixels(c->GetRect());
   HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
@@ -1696,7 +1708,7 @@ void CDialogEditView::RefreshStyle(pm::CDialogItem* item, uint32_t oldStyle, boo
   const uint32_t changed = oldStyle ^ item->GetStyle();
   if (live && !exStyleChanged && (changed == WS_VISIBLE || changed == WS_GROUP || changed == WS_TABSTOP)) {
     // The editor shows every control, hidden or not.
-    ::SetWindowLongA(live, GWL_STYLE, static_cast<LONG>(item->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS));
+    ::SetWindowLongA(live, GWL_STYLE, static_cast<LONG>(item->GetStyle() | WS_CHILD | WS_VISIBLE));
     Redraw();
     return;
   }

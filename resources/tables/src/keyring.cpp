@@ -67,6 +67,8 @@ class CAccelEditorDoc : public CTableDoc {
 
  public:
   CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
+  // The resource's name in the property window's caption and in the lists of an ID's users.
+  void GetCaption(CString& caption) override { caption.LoadString(3210); }
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
   tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
   void DiscardHints() override { (void)Accel()->TakeHints(); }

@@ -32,6 +32,8 @@ class CHexResourceDoc : public CTableDoc {
 
  public:
   CHexResourceDoc() { SetModel(std::make_unique<CHexEditorDoc>(this, this)); }
+  // The resource's name in the property window's caption and in the lists of an ID's users.
+  void GetCaption(CString& caption) override { caption.LoadString(3001); }
   CHexEditorDoc* Hex() const { return static_cast<CHexEditorDoc*>(Model()); }
   tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
   void DiscardHints() override { (void)Hex()->TakeHints(); }

@@ -36,6 +36,8 @@ class CStringEditorDoc : public CTableDoc {
 
  public:
   CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
+  // The resource's name in the property window's caption and in the lists of an ID's users.
+  void GetCaption(CString& caption) override { caption.LoadString(2601); }
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
   tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
   void DiscardHints() override { (void)Strings()->TakeHints(); }

@@ -51,6 +51,8 @@ class CVersionEditorDoc : public CTableDoc {
 
  public:
   CVersionEditorDoc() { SetModel(std::make_unique<CVersionDoc>(this, this)); }
+  // The resource's name in the property window's caption and in the lists of an ID's users.
+  void GetCaption(CString& caption) override { caption.LoadString(3405); }
   CVersionDoc* Version() const { return static_cast<CVersionDoc*>(Model()); }
   tables::UndoStack* GetUndo() override { return &Version()->undo(); }
   void DiscardHints() override { (void)Version()->TakeHints(); }

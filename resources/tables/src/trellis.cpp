@@ -103,6 +103,8 @@ class CMenuResourceDoc : public CTableDoc {
  public:
   CMenuResourceDoc() { SetModel(std::make_unique<CMenuEditorDoc>(this, this, LoadTemplate)); }
   ~CMenuResourceDoc() override;
+  // The resource's name in the property window's caption and in the lists of an ID's users.
+  void GetCaption(CString& caption) override { caption.LoadString(2003); }
   CMenuEditorDoc* Menu() const { return static_cast<CMenuEditorDoc*>(Model()); }
   tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
   void DiscardHints() override { (void)Menu()->TakeHints(); }
