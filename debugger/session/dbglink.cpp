@@ -59,6 +59,10 @@ void Update() {
   else
     DlRecord("caption update");
 }
+std::string Shown(int* colour) {
+  if (colour) *colour = 0;
+  return dl_host.shownStatus ? dl_host.shownStatus(colour) : std::string();
+}
 }  // namespace TitleBar
 
 namespace WnClass {

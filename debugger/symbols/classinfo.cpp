@@ -37,11 +37,26 @@ CiState& Ci() {
 }
 
 // A progress text over the main window's caption; an empty text rebuilds the caption.
+// The read's progress notice stands in the status field while the read runs; at its end the field
+// gets back what it showed before (a message of the command that led to the read, such as an
+// error, must not go with the notice), or the caption when it showed nothing.
+std::string ci_before;
+int ci_beforeColour = 0;
+bool ci_showing = false;
+
 void CiShow(const std::string& text) {
   if (text.empty()) {
-    TitleBar::PaintStatus(0, "", 0);
-    TitleBar::Update();
+    if (!ci_showing) return;
+    ci_showing = false;
+    if (!ci_before.empty()) {
+      TitleBar::PaintStatus(int(ci_before.size()), ci_before.c_str(), ci_beforeColour);
+    } else {
+      TitleBar::PaintStatus(0, "", 0);
+      TitleBar::Update();
+    }
   } else {
+    if (!ci_showing) ci_before = TitleBar::Shown(&ci_beforeColour);
+    ci_showing = true;
     TitleBar::PaintStatus(int(text.size()), text.c_str(), 0);
   }
 }

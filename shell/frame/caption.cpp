@@ -136,6 +136,7 @@ bool RepaintStatus(HWND mainWindow) {
 }
 
 std::string StatusTextShown() { return g_tbRepaint ? g_tbText : std::string(); }
+int StatusColorShown() { return g_tbColor; }
 
 void SetRefresh(bool (*refresh)(bool force)) { g_tbRefresh = refresh; }
 bool Refresh(bool force) { return g_tbRefresh ? g_tbRefresh(force) : false; }

@@ -37,8 +37,9 @@ bool RepaintPending();
 // Paints the field shown last again when one is showing (the main window calls it after its caption
 // bar was painted); answers whether it did.
 bool RepaintStatus(HWND mainWindow);
-// The text of the field showing, empty when none is.
+// The text of the field showing, empty when none is, and its colour index.
 std::string StatusTextShown();
+int StatusColorShown();
 // The main window the status events are reported on.
 void SetMainWindow(HWND mainWindow);
 // Reports the debugger kernel's pending status event: an address event in an information box

@@ -1459,6 +1459,10 @@ void InstallKernelHost() {
       Trace("session: debugger status \"%s\"", text.c_str());
   };
   h.updateCaption = [] { atrium::TitleBar::Refresh(true); };
+  h.shownStatus = [](int* colour) {
+    if (colour) *colour = atrium::TitleBar::StatusColorShown();
+    return atrium::TitleBar::StatusTextShown();
+  };
   h.assertDialog = [](int code, const char* message) {
     Trace("session: debugger assertion %d: %s", code, message);
     MessageBoxA(g.windowTable[0], message, "Assertion", MB_OK | MB_ICONHAND);

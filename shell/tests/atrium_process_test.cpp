@@ -940,6 +940,10 @@ const Case kCases[] = {
      .toolboxFaces = {{"debug_toolbox_paint_loaded.png", {0, 42, 86, 62}}, {"debug_toolbox_paint_editing.png", {0, 42, 157, 84}}}},
     {"debug_memory_live", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_status_field", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    // The first address asked for after the start: the error stays through the class information's
+    // first read, which the views' refresh starts.
+    {.script = "debug_status_first", .answers = "", .exitCode = 0, .kitProgram = true,
+     .changes = {{"debug_status_first_before.png", "debug_status_first.png", nullptr, {600, 4, 960, 20}}}},
     {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_source_cmds", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_query_value", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

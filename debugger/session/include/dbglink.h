@@ -23,6 +23,8 @@ namespace TitleBar {
 void PaintStatus(int length, const char* text, int colour);
 // Repaints the caption.
 void Update();
+// The text the status field shows (empty when none) and its colour index.
+std::string Shown(int* colour);
 }  // namespace TitleBar
 
 namespace WnClass {
@@ -51,6 +53,7 @@ struct HostProcs {
   std::function<void()> closeLogo;
   std::function<void(const std::string& text, int colour)> paintStatus;
   std::function<void()> updateCaption;
+  std::function<std::string(int* colour)> shownStatus;
   std::function<void(int code, const char* message)> assertDialog;
   // The exception table (the entries' names stay valid until the next call).
   std::function<std::vector<DbgOptions::ExceptionEntry>()> exceptionTable;
