@@ -132,7 +132,15 @@ LRESULT NewProject(HWND w, WPARAM wp, LPARAM lp) {
   SETPROJECTOPTIONS(type, 1);
   char path[MAX_PATH] = "";
   int exists = 0;
-  if (!svc::RunProjectWizard(w, path, &exists) || !roster::ProjectOpen()) return 0;
+  if (!svc::RunProjectWizard(w, path, &exists)) return 0;
+  // The generator's project is opened by the open its hand-over queued; the wizard's loop may have
+  // ended before that open came out of the queue (the hand-over can arrive inside a timer's
+  // message), so it is taken here rather than left to the program's loop after this command.
+  if (!roster::ProjectOpen()) {
+    MSG queued;
+    if (PeekMessageA(&queued, nullptr, 0x813, 0x813, PM_REMOVE)) DispatchMessageA(&queued);
+  }
+  if (!roster::ProjectOpen()) return 0;
   // The steps after a created project (the options, the module-definition file, the recent list)
   // follow the wizard once it exists.
   S().newProjectCreated = 1;
