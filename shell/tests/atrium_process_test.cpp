@@ -794,6 +794,7 @@ const Case kCases[] = {
     {"views", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
+    {"window_arrange", "", 0, nullptr, 0},
     // Files take the editor's settings for files (the tab spacing), also after they change.
     {"text_tab_defaults", "", 0, nullptr, 0},
     // New texts take the settings for untitled texts, and a file type's once saved under a name.
