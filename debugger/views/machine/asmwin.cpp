@@ -162,19 +162,23 @@ void AwWriteBreakMarker(ViewRec& v) {
   ViewOut::PutChar(v.output, c);
 }
 
+// A line's module while the module list still holds it: the lines are made again after the
+// program's end, but the view can be painted before that, when the modules are gone already.
+uint16_t AwLiveModule(const AsmLineRec* l) { return l->module <= ModTable::LastModule() ? l->module : 0; }
+
 void AwWriteHeader(ViewRec& v) {
   const AsmLineRec* l = Line(v.currentLine);
   if (!l) return;
   std::string head = "Unknown procedure";
-  if (l->module) {
-    if (const ModTable::SymModuleRec* m = ModTable::Get(l->module)) {
+  if (const uint16_t module = AwLiveModule(l)) {
+    if (const ModTable::SymModuleRec* m = ModTable::Get(module)) {
       // The file name without its folder: a full path would push the instruction out of sight.
       head = m->name.substr(m->name.find_last_of("/\\") + 1);
       uint32_t index = 0;
       uint16_t proc = ModTable::kNoProc;
       ModTable::FindProc(l->address, &index, &proc);
-      if (proc != ModTable::kNoProc && uint16_t(index & 0xFFFF) == l->module)
-        head += "." + ModTable::GetProcName(l->module, proc).substr(0, 32);
+      if (proc != ModTable::kNoProc && uint16_t(index & 0xFFFF) == module)
+        head += "." + ModTable::GetProcName(module, proc).substr(0, 32);
     }
   }
   // The instruction at the line's address (a source or header line shares its instruction's).
@@ -305,7 +309,7 @@ bool GetLine(int n, dbg::TargetAddrRec* address, uint16_t* module) {
     return false;
   }
   *address = l->address;
-  *module = l->module;
+  *module = AwLiveModule(l);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "pftest.h"
 #include "regwin.h"
 #include "sym/disasm.h"
+#include "sym/modtable.h"
 #include "viewhost.h"
 
 namespace {
@@ -336,6 +337,31 @@ TEST_F(MachineViews, AssemblyTableAnchorMarkersCodeBytesAndScrolling) {
   dbg::ProgramLoaded = false;
   ViewMgr::RefreshKinds(1u << 8);
   EXPECT_EQ(ViewHost::Paint(*v, 5), std::vector<std::string>{""});
+}
+
+// The lines keep the module each instruction was in; when the program ends its modules leave the
+// list before the lines are made again, and a paint in between names no module (it used to stop
+// the program with "Index out of module list").
+TEST_F(MachineViews, AssemblyLinesOfModulesNoLongerListed) {
+  ScriptTarget t;
+  std::vector<uint8_t> code;
+  for (int i = 0; i < 40; ++i) code.insert(code.end(), {0xB8, 1, 2, 3, 4});
+  t.Fill(dbg::FlatAddr(0x1000), code);
+  t.Install();
+  ViewRec* v = Make(8);
+  v->lastLine = 10;
+  v->contentShown = true;
+  AsmWin::SetAddress(dbg::FlatAddr(0x1014));
+  ASSERT_NE(AsmWin::Line(v->currentLine), nullptr);
+  const_cast<AsmWin::AsmLineRec*>(AsmWin::Line(v->currentLine))->module = uint16_t(ModTable::LastModule() + 2);
+  std::string header;
+  ASSERT_NO_THROW(header = ViewHost::Header(*v));
+  EXPECT_EQ(header.rfind("Unknown procedure", 0), 0u) << header;
+  dbg::TargetAddrRec a{};
+  uint16_t module = 7;
+  ASSERT_TRUE(AsmWin::GetLine(v->currentLine, &a, &module));
+  EXPECT_EQ(module, 0);
+  EXPECT_EQ(a.offset, 0x1014u);
 }
 
 // The kit's program by its Windows path.
