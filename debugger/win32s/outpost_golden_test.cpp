@@ -42,6 +42,32 @@ TEST(OutpostGolden, InvalidFrontEndHandle) {
   RunGolden("invalid", "start 77\nend\n", "", {});
 }
 
+// Go and step after the program was ended: the ended program's windows are gone, so nothing is
+// frozen and no pump waits on its thread; each command gets its stop reply (-1, no window) and
+// the agent still quits. The program loaded again gets windows of its own.
+TEST(OutpostGolden, RunAfterTheProgramEnded) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string kit = "C:" + std::string(KIT_DIR);
+  for (char& c : kit)
+    if (c == '/') c = '\\';
+  const std::string script =
+      "start 4242\n"
+      "cmd 9 text=" + kit + "\n"
+      "cmd 10 text=hello\n"
+      "cmd 50\n"
+      "cmd 26\n"
+      "cmd 28\n"
+      "show\n"
+      "cmd 10 text=hello\n"
+      "cmd 37 data=0420104000000000\n"
+      "cmd 26\n"
+      "unpump 0x0103\n"
+      "show\n"
+      "cmd 51\n"
+      "end\n";
+  RunGolden("ended", script, kit, {"PF_OUTPOST_WINDOWS=HELLO.EXE,USER.EXE"});
+}
+
 // A kit program under the emulator: load, a breakpoint, registers and memory, a step, frozen and
 // thawed windows with the pump, the end.
 TEST(OutpostGolden, KitProgramSession) {

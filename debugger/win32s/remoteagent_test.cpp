@@ -391,8 +391,11 @@ TEST(RemoteAgentFreeze, ExclusionsProceduresQueueAndThaw) {
   f.agent.Handle(Cmd(45, {uint8_t(gone), uint8_t(gone >> 8), 0x11, 0x01, 4, 0, 0, 0, 9, 0, 0, 0}));
   f.prog.DestroyWindow(gone);
   log.clear();
-  f.prog.events.push_back(ScriptedProgram::Ev(DebugEvent::kExitProcess));
-  f.agent.Handle(Cmd(26));  // thaws, runs to the end
+  // (A module's unloading, the next event, stops without freezing; at the program's end its
+  // windows would be gone.)
+  f.prog.events.push_front(ScriptedProgram::Ev(DebugEvent::kUnloadDll));
+  f.agent.Handle(Cmd(26));  // thaws, runs to the unloading
+  EXPECT_EQ(f.LastStop(), kModuleUnloaded);
   EXPECT_EQ(f.prog.WindowProc(mine), ownProc);
   EXPECT_FALSE(f.agent.pumpActive());
   std::vector<std::string> commands;

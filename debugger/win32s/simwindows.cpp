@@ -176,7 +176,15 @@ bool WindowedDebuggee::Continue() {
 }
 
 bool WindowedDebuggee::PollEvent(DebugEvent& ev) {
-  if (!pumping_) return ProgramPoll(ev);
+  if (!pumping_) {
+    if (!ProgramPoll(ev)) return false;
+    // The windows of the program's thread end with its process, and what was posted to them.
+    if (ev.kind == DebugEvent::kExitProcess) {
+      windows_.clear();
+      queue_.clear();
+    }
+    return true;
+  }
   while (!queue_.empty()) {
     Message m = queue_.front();
     queue_.pop_front();

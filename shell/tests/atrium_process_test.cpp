@@ -182,6 +182,12 @@ struct Case {
   // The program runs from a private copy of the programs' folder without the version-control
   // library.
   bool vcsLibraryMissing = false;
+  // A build server station beside the environment's: the build server program with a layer home
+  // of its own ("<run>/server") reaches the run's folder as the share \\FARM\WORK, which the
+  // environment's station sees as drive F: (so the session's project is F:\); the stations share
+  // the build network's name table and key, and the control directory "<run>/ctl" (F:\ctl); the
+  // job distribution library is on the environment's module search path.
+  bool buildServer = false;
 };
 
 // The bytes of a version-control archive of one work file: revision 1.0 holding `text`, checked
@@ -358,6 +364,48 @@ std::string ImageFromTinker(const std::string& dir, const char* image, const cha
   return ReadFile(dir + "/" + image);
 }
 
+// The build server station of a case with `buildServer`: its settings, the client station's
+// (added to `env`), and the server started; answers its process id once its record is in the
+// control file, or -1.
+pid_t StartBuildServer(const pftest::TempDir& dir, std::vector<std::pair<std::string, std::string>>& env) {
+  std::error_code ec;
+  for (const char* d : {"ctl", "server/windows", "server/qn/include", "home/windows"})
+    std::filesystem::create_directories(dir.host(d), ec);
+  std::ofstream(dir.host("server/windows/farmhost.ini"), std::ios::binary)
+      << "[BuildServer]\r\nControlDirectory=" << pf::ToWindows(dir.host("ctl")) << "\r\nBuildServerName=FARM1\r\nInstallPath="
+      << pf::ToWindows(dir.host("server/qn")) << "\r\nUseLocalHeaderFiles=1\r\n";
+  // The control file opens in a few attempts; the client asks the servers without long waits and
+  // hands a build of one source to the server too.
+  for (const char* home : {"server", "home"})
+    std::ofstream(dir.host(std::string(home) + "/windows/vuririzo.ini"), std::ios::binary) << "[Quenlor]\r\nTimeToOpenCtlFile=5\r\n";
+  std::ofstream(dir.host("home/windows/fanout.ini"), std::ios::binary)
+      << "[Fanout]\r\nTimeForServersToRespond=3000\r\nTimeDelayInWaitLoop=50\r\nMinimumFilesForLocalBuildOnly=1\r\n";
+  const std::string share = "\\\\FARM\\WORK=" + dir.host();
+  const std::vector<std::pair<std::string, std::string>> network = {
+      {"PF_NET_NAMES", dir.host("netnames")}, {"PF_NET_KEY", dir.host("netkey")}, {"PF_NET_LISTEN_WAIT", "300"}};
+  std::vector<std::pair<std::string, std::string>> server = network;
+  server.insert(server.end(), {{"PF_HOME", dir.host("server")},
+                               {"PF_NET_ADAPTER", "02:00:00:00:5e:01"},
+                               {"PF_DISPLAY", "headless"},
+                               {"PF_MSGBOX_LOG", dir.host("server/boxes.txt")},
+                               {"PF_DRIVES", pftest::TestDrives() + ";" + share}});
+  const std::string program = FARMHOST_PATH;
+  const pid_t pid = Spawn({program}, program.substr(0, program.rfind('/')), dir.host("server/stderr.txt"), server);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  env.insert(env.end(), network.begin(), network.end());
+  env.insert(env.end(), {{"PF_NET_ADAPTER", "02:00:00:00:5e:c1"},
+                         {"PF_DRIVES", pftest::TestDrives() + ";F=\\\\FARM\\WORK;" + share},
+                         {"PATH", std::string(SCATTER_DIR) + ":" + path}});
+  const bool registered = pftest::WaitUntil([&] {
+    const std::string ctl = ReadFile(dir.host("ctl/fanout.ctl"));
+    return ctl.size() >= 76 && ctl[0] != 0;
+  });
+  if (registered) return pid;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
 class Golden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Golden, TranscriptMatchesTheKeptOne) {
@@ -458,6 +506,20 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::istringstream words(c.programArgs);
     for (std::string w; words >> w;) runArgs.push_back(w);
   }
+  pid_t buildServer = -1;
+  if (c.buildServer) {
+    buildServer = StartBuildServer(dir, env);
+    ASSERT_GT(buildServer, 0) << "the build server did not register: " << ReadFile(dir.host("server/boxes.txt"));
+  }
+  // The build server station ends with the case.
+  struct EndStation {
+    pid_t pid;
+    ~EndStation() {
+      if (pid <= 0) return;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } endServer{buildServer};
   pid_t run = Spawn(runArgs, dir.host(), dir.host("stderr.txt"), env);
   int peerCode = -1;
   if (c.peer) {
@@ -812,6 +874,9 @@ const Case kCases[] = {
     {"sprout_dialog_hookwright", "", 0, "sprout sprout_dialog_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
+    // A build whose compile runs on a build server of the network.
+    {.script = "network_build", .answers = "", .exitCode = 0, .peer = "svcpeer console HELLO loop", .peerExit = 0,
+     .buildServer = true},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
      false, nullptr, "DEMO.MAK"},
     {"project_settings_files", "", 0, "svcpeer open DEMO files", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
