@@ -19,13 +19,19 @@ namespace {
 DWORD ApiCallerTid() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 struct ApiSession {
-  std::unique_ptr<Backend> backend;
+  // The debug thread ends the back end at the program's exit while another thread (a view reading
+  // memory) may be in a call: each call from the front holds it (Front) until the call is over.
+  std::shared_ptr<Backend> backend;
   DWORD pid = 0;
   DWORD debugThread = 0;  // the thread that created the process
   bool outstanding = false;
   DWORD evPid = 0, evTid = 0, evCode = 0;
   bool exited = false;    // the exit-process event was handed out
-  std::mutex callMutex;   // one back-end call at a time from the front
+  std::mutex callMutex;   // guards `backend` itself (taking it, ending it)
+  std::shared_ptr<Backend> Front() {
+    std::lock_guard<std::mutex> lk(callMutex);
+    return backend;
+  }
   // Its console window's end: the exit code of the exit event, none when the session goes without one.
   std::shared_ptr<pf::ExitNote> exitNote = std::make_shared<pf::ExitNote>();
   ~ApiSession() { exitNote->Tell(false, 0); }
@@ -71,7 +77,7 @@ std::shared_ptr<ApiSession> ApiSessionOf(HANDLE h, ApiKind kind, DWORD* tid = nu
     return nullptr;
   }
   auto s = ApiFindSession(dh->pid);
-  if (!s || !s->backend) {
+  if (!s || !s->Front()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -81,22 +87,24 @@ std::shared_ptr<ApiSession> ApiSessionOf(HANDLE h, ApiKind kind, DWORD* tid = nu
 
 DWORD ApiHandle::suspendThread() {
   auto s = ApiFindSession(pid);
-  if (kind != ApiKind::Thread || !s || !s->backend) {
+  auto be = s ? s->Front() : nullptr;
+  if (kind != ApiKind::Thread || !be) {
     SetLastError(ERROR_INVALID_HANDLE);
     return (DWORD)-1;
   }
-  DWORD r = s->backend->suspend(tid);
+  DWORD r = be->suspend(tid);
   if (r == (DWORD)-1) SetLastError(ERROR_INVALID_HANDLE);
   return r;
 }
 
 DWORD ApiHandle::resumeThread() {
   auto s = ApiFindSession(pid);
-  if (kind != ApiKind::Thread || !s || !s->backend) {
+  auto be = s ? s->Front() : nullptr;
+  if (kind != ApiKind::Thread || !be) {
     SetLastError(ERROR_INVALID_HANDLE);
     return (DWORD)-1;
   }
-  DWORD r = s->backend->resume(tid);
+  DWORD r = be->resume(tid);
   if (r == (DWORD)-1) SetLastError(ERROR_INVALID_HANDLE);
   return r;
 }
@@ -318,7 +326,7 @@ BOOL ContinueDebugEvent(DWORD pid, DWORD tid, DWORD status) {
   s->outstanding = false;
   if (s->evCode == EXIT_PROCESS_DEBUG_EVENT) {
     // The process is gone: end the back end (this closes the emulator and its port).
-    std::unique_ptr<Backend> be;
+    std::shared_ptr<Backend> be;
     {
       std::lock_guard<std::mutex> lk(s->callMutex);
       be = std::move(s->backend);
@@ -344,7 +352,8 @@ BOOL GetThreadContext(HANDLE h, LPCONTEXT ctx) {
     return FALSE;
   }
   CONTEXT full{};
-  if (!s->backend->getContext(tid, full)) {
+  auto be = s->Front();
+  if (!be || !be->getContext(tid, full)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -361,13 +370,14 @@ BOOL SetThreadContext(HANDLE h, const CONTEXT* ctx) {
     return FALSE;
   }
   CONTEXT full{};
-  if (!s->backend->getContext(tid, full)) {
+  auto be = s->Front();
+  if (!be || !be->getContext(tid, full)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   ApiCopyGroups(ctx->ContextFlags, *ctx, full);
   full.ContextFlags = ctx->ContextFlags;
-  if (!s->backend->setContext(tid, full)) {
+  if (!be->setContext(tid, full)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -385,7 +395,8 @@ BOOL ApiCopyMemory(HANDLE h, const void* buf, SIZE_T n, SIZE_T* done, Copy copy)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  size_t moved = n ? copy(*s->backend) : 0;
+  auto be = s->Front();
+  size_t moved = n && be ? copy(*be) : 0;
   if (done) *done = moved;
   if (moved != n) {
     SetLastError(ERROR_PARTIAL_COPY);
@@ -405,7 +416,7 @@ BOOL WriteProcessMemory(HANDLE h, TADDR addr, LPCVOID buf, SIZE_T n, SIZE_T* don
 BOOL FlushInstructionCache(HANDLE h, TADDR addr, SIZE_T n) {
   auto s = ApiSessionOf(h, ApiKind::Process);
   if (!s) return FALSE;
-  s->backend->flushCode(addr, n);
+  if (auto be = s->Front()) be->flushCode(addr, n);
   return TRUE;
 }
 
@@ -430,7 +441,8 @@ DWORD ResumeThread(HANDLE h) {
 BOOL TerminateProcess(HANDLE h, UINT code) {
   auto s = ApiSessionOf(h, ApiKind::Process);
   if (!s) return FALSE;
-  if (!s->backend->terminate(code)) {
+  auto be = s->Front();
+  if (!be || !be->terminate(code)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -441,7 +453,8 @@ BOOL PostThreadMessageA(DWORD, UINT, WPARAM, LPARAM) { return TRUE; }
 
 const char* BackendName(DWORD pid) {
   auto s = ApiFindSession(pid);
-  return s && s->backend ? s->backend->name() : "";
+  auto be = s ? s->Front() : nullptr;
+  return be ? be->name() : "";
 }
 
 }  // namespace w32dbg

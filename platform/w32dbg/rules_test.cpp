@@ -284,6 +284,34 @@ TEST_P(DebugRules, FirstThenSecondChanceThenExitWithTheCode) {
   go();
 }
 
+// A view reads the program's memory from its own thread while the debug thread answers the exit
+// event, which ends the back end: the read in flight finishes (or fails) on a back end that is
+// still there, and later reads fail cleanly.
+TEST_P(DebugRules, ReadsFromAnotherThreadOutliveTheExit) {
+  startToLoaderBreakpoint("");
+  const DWORD eip = context(CONTEXT_CONTROL).Eip;
+  DEBUG_EVENT ev = runTo(EXIT_PROCESS_DEBUG_EVENT);
+  ASSERT_EQ(ev.dwDebugEventCode, DWORD(EXIT_PROCESS_DEBUG_EVENT));
+  std::atomic<bool> started{false}, stop{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    BYTE b[64];
+    while (!stop) {
+      ReadProcessMemory(pi_.hProcess, eip, b, sizeof b, nullptr);
+      ++reads;
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  go();
+  const int before = reads;
+  while (reads < before + 20) std::this_thread::yield();
+  stop = true;
+  reader.join();
+  BYTE b[4];
+  EXPECT_FALSE(ReadProcessMemory(pi_.hProcess, eip, b, sizeof b, nullptr));
+}
+
 TEST_P(DebugRules, OneEventOutstandingOnTheCreatingThread) {
   startToLoaderBreakpoint("");
   DEBUG_EVENT again{};
