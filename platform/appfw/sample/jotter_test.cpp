@@ -108,6 +108,23 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
 }
 
 
+// Closing the main window while a note prints ends the job unfinished and still ends the program
+// (JotterSessionIn checks the exit code 0 and the transcript's end).
+TEST(JotterSession, MainWindowClosedWhilePrintingEndsTheProgram) {
+  pftest::TempDir dir;
+  JotterSessionIn(dir, "jotter_print_close");
+  if (pftest::UpdatingGoldens()) return;
+  std::string printed = dir.host("home") + "/printed";
+  DIR* d = opendir(printed.c_str());
+  ASSERT_NE(d, nullptr) << "no print job under " << printed;
+  std::string job;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') job = e->d_name;
+  closedir(d);
+  std::string log = JotterRead(printed + "/" + job + "/job.log");
+  EXPECT_NE(log.find("aborted after"), std::string::npos) << log;
+}
+
 TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
   pftest::TempDir dir;
   JotterSessionIn(dir, "jotter_ole");
