@@ -65,6 +65,8 @@ BOOL CALLBACK PrintAbortProc(HDC, int) {
   MSG msg;
   while (g_printing && !g_printing->aborted && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
+      // The program ends: the job stops as a cancelled one does.
+      g_printing->aborted = true;
       PostQuitMessage(static_cast<int>(msg.wParam));
       return FALSE;
     }
@@ -1133,7 +1135,8 @@ bool HierPV::Print() {
   doc.cbSize = sizeof doc;
   doc.lpszDocName = docName.c_str();
   if (StartDocA(dc, &doc) <= 0) {
-    MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
+    // A job cancelled before it started (Cancel, or the program ending) failed for no fault.
+    if (!printing.aborted) MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
     if (printing.dialog) DestroyWindow(printing.dialog);
     g_printing = nullptr;
     DeleteDC(dc);
