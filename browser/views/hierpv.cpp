@@ -1105,6 +1105,16 @@ bool HierPV::Print() {
     return false;
   }
 
+  // The window the user printed from is active again once the job is over (the "Printing" window
+  // going would leave the main window, its owner, active). Known by its handle: closing the program
+  // meanwhile destroys it.
+  const HWND frame = GetAncestor(m_pane, GA_ROOT);
+  const HWND pane = m_pane;
+  auto reactivate = [frame, pane] {
+    if (!IsWindow(frame) || !IsWindow(pane)) return;
+    SetActiveWindow(frame);
+    SetFocus(pane);
+  };
   // The "Printing" window: the title, the printer and its port, the page going out.
   char caption[128] = "";
   GetWindowTextA(main, caption, sizeof caption);
@@ -1140,6 +1150,7 @@ bool HierPV::Print() {
     if (printing.dialog) DestroyWindow(printing.dialog);
     g_printing = nullptr;
     DeleteDC(dc);
+    reactivate();
     return false;
   }
   EnableWindow(main, FALSE);
@@ -1200,5 +1211,6 @@ bool HierPV::Print() {
   if (printing.dialog) DestroyWindow(printing.dialog);
   g_printing = nullptr;
   DeleteDC(dc);
+  reactivate();
   return !failed;
 }

@@ -981,6 +981,8 @@ const Case kCases[] = {
      "class_print_src"},
     {.script = "class_print_cancel", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
      .sources = "class_print_src"},
+    {.script = "class_print_again", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
+     .sources = "class_print_src"},
     {.script = "class_autoscroll", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
      .sources = "class_print_src"},
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,
