@@ -131,7 +131,7 @@ TEST(SysOptMan, ParserRules) {
   std::string filler(9000, ';');
   t.write("quill.ini",
           "junk before\r\n[Text Editor]\r\nTab Width = 4\r\nTabWidth = 010\r\nTabWidth = 99\r\n"
-          "Mask=0x10\r\nSmall = \r\n; comment\r\n[ Backup]\r\nName = nope\r\n[Colors\r\nName = nope\r\n"
+          "Mask=0x10\r\nSmall = \r\nName = \r\n; comment\r\n[ Backup]\r\nName = nope\r\n[Colors\r\nName = nope\r\n"
           "[Colors]\r\nname = wrong case\r\nName = value with blank  \r\n" +
               filler + "\n[Backup]\nDir = c:\\x\n");
   cSysOptMan m(&g_outer, t.win("quill.ini").c_str());
@@ -146,7 +146,10 @@ TEST(SysOptMan, ParserRules) {
   m.RegisterStringOption(OptionId(9, 3), &colorsName);
   m.RegisterStringOption(OptionId(14, 3), &backupName);
   m.RegisterPathOption(OptionId(14, 10), &dir);
+  char cleared[16] = "default";
+  m.RegisterTextOption(OptionId(11, 3), cleared, sizeof cleared);
   EXPECT_EQ(m.Load(0, nullptr), 1);
+  EXPECT_STREQ(cleared, "") << "a text left empty stays empty";
   EXPECT_EQ(tab, 4) << "the key is the run of letters and digits";
   EXPECT_EQ(tabWidth, 8) << "octal, and the first occurrence wins";
   EXPECT_EQ(mask, 16);

@@ -150,7 +150,7 @@ void cSysOptMan::Parse() {
     ++p;
     *keyEnd = 0;
     while (*p == ' ' || *p == '\t') ++p;
-    if (LineEnd(*p)) continue;
+    // Nothing after "=" is an empty value: a text the user cleared (Save writes it so).
     char* value = p;
     while (!LineEnd(*p)) ++p;
     if (*p) *p++ = 0;
@@ -189,6 +189,8 @@ int32_t cSysOptMan::Load(uint32_t sectionClass, cIStore*) {
     probe.value = nullptr;
     const cOptionIniReadEntry* found = static_cast<const cOptionIniReadEntry*>(m_readEntries.Find(&probe));
     if (!found) continue;
+    // An empty value is a text's own value; a number, font or path keeps what it was.
+    if (!found->value[0] && e->kind != kOptText && e->kind != kOptString) continue;
     char buffer[1024];
     snprintf(buffer, sizeof buffer, "%s", found->value);
     switch (e->kind) {

@@ -65,6 +65,8 @@ BOOL CALLBACK PrintAbortProc(HDC, int) {
   MSG msg;
   while (g_printing && !g_printing->aborted && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
+      // The program ends: the job stops as a cancelled one does.
+      g_printing->aborted = true;
       PostQuitMessage(static_cast<int>(msg.wParam));
       return FALSE;
     }
@@ -1103,6 +1105,16 @@ bool HierPV::Print() {
     return false;
   }
 
+  // The window the user printed from is active again once the job is over (the "Printing" window
+  // going would leave the main window, its owner, active). Known by its handle: closing the program
+  // meanwhile destroys it.
+  const HWND frame = GetAncestor(m_pane, GA_ROOT);
+  const HWND pane = m_pane;
+  auto reactivate = [frame, pane] {
+    if (!IsWindow(frame) || !IsWindow(pane)) return;
+    SetActiveWindow(frame);
+    SetFocus(pane);
+  };
   // The "Printing" window: the title, the printer and its port, the page going out.
   char caption[128] = "";
   GetWindowTextA(main, caption, sizeof caption);
@@ -1133,10 +1145,12 @@ bool HierPV::Print() {
   doc.cbSize = sizeof doc;
   doc.lpszDocName = docName.c_str();
   if (StartDocA(dc, &doc) <= 0) {
-    MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
+    // A job cancelled before it started (Cancel, or the program ending) failed for no fault.
+    if (!printing.aborted) MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
     if (printing.dialog) DestroyWindow(printing.dialog);
     g_printing = nullptr;
     DeleteDC(dc);
+    reactivate();
     return false;
   }
   EnableWindow(main, FALSE);
@@ -1197,5 +1211,6 @@ bool HierPV::Print() {
   if (printing.dialog) DestroyWindow(printing.dialog);
   g_printing = nullptr;
   DeleteDC(dc);
+  reactivate();
   return !failed;
 }

@@ -456,6 +456,26 @@ ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, c
   job.font = CreateFontIndirectA(&lf);
   if (!job.font) return kPrintNoFont;
 
+  // The page and the font's line, measured before a job starts: margins that leave no room for a
+  // line would print empty pages.
+  HGDIOBJ previous = SelectObject(dc, job.font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  job.lineHeight = tm.tmHeight + tm.tmExternalLeading;
+  job.pageHeight = GetDeviceCaps(dc, VERTRES);
+  job.pageWidth = GetDeviceCaps(dc, HORZRES);
+  uint32_t dpiX = static_cast<uint32_t>(GetDeviceCaps(dc, LOGPIXELSX));
+  uint32_t dpiY = static_cast<uint32_t>(GetDeviceCaps(dc, LOGPIXELSY));
+  job.left = static_cast<int>(static_cast<uint32_t>(settings.left) * dpiX / 1440);
+  job.right = static_cast<int>(static_cast<uint32_t>(settings.right) * dpiX / 1440);
+  job.top = static_cast<int>(static_cast<uint32_t>(settings.top) * dpiY / 1440);
+  job.bottom = static_cast<int>(static_cast<uint32_t>(settings.bottom) * dpiY / 1440);
+  SelectObject(dc, previous);
+  if (job.pageWidth - (job.left + job.right) <= 0 || job.pageHeight - (job.top + job.bottom) < job.lineHeight) {
+    DeleteObject(job.font);
+    return kPrintNoRoom;
+  }
+
   DOCINFOA info{};
   info.cbSize = sizeof info;
   info.lpszDocName = docName.c_str();
@@ -468,19 +488,7 @@ ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, c
     DeleteObject(job.font);
     return kPrintStartFailed;
   }
-  HGDIOBJ previous = SelectObject(dc, job.font);
-
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  job.lineHeight = tm.tmHeight + tm.tmExternalLeading;
-  job.pageHeight = GetDeviceCaps(dc, VERTRES);
-  job.pageWidth = GetDeviceCaps(dc, HORZRES);
-  uint32_t dpiX = static_cast<uint32_t>(GetDeviceCaps(dc, LOGPIXELSX));
-  uint32_t dpiY = static_cast<uint32_t>(GetDeviceCaps(dc, LOGPIXELSY));
-  job.left = static_cast<int>(static_cast<uint32_t>(settings.left) * dpiX / 1440);
-  job.right = static_cast<int>(static_cast<uint32_t>(settings.right) * dpiX / 1440);
-  job.top = static_cast<int>(static_cast<uint32_t>(settings.top) * dpiY / 1440);
-  job.bottom = static_cast<int>(static_cast<uint32_t>(settings.bottom) * dpiY / 1440);
+  previous = SelectObject(dc, job.font);
 
   job.headerY = (job.top - job.lineHeight) / 2;
   if (job.headerY < 0 || job.headerY > job.top) job.headerY = 0;
@@ -595,6 +603,9 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   ePrintOutcome outcome = PrintOnDC(dc, buffer, range, settings, docName, &box.cancelled);
   g_box = nullptr;
   if (outcome == kPrintStartFailed) GetEditPrompts()->Message("Unable to start print job", MB_ICONSTOP);
+  if (outcome == kPrintNoRoom)
+    GetEditPrompts()->Message("The margins leave no room for the text on the page. Make them smaller in Page Setup.",
+                              MB_ICONEXCLAMATION);
   // The owner is enabled and focused again before the box goes.
   guard.Leave();
   DestroyWindow(box.hwnd);

@@ -58,8 +58,9 @@ struct sPrintRange {
 };
 
 // One job on a printer DC that the caller made and still owns; `cancelled` is read at every page
-// break and line. Answers what happened.
-enum ePrintOutcome { kPrintDone, kPrintCancelled, kPrintPageFailed, kPrintStartFailed, kPrintNoFont };
+// break and line. Answers what happened; margins that leave no room for a line of the font on the
+// page start no job (kPrintNoRoom).
+enum ePrintOutcome { kPrintDone, kPrintCancelled, kPrintPageFailed, kPrintStartFailed, kPrintNoFont, kPrintNoRoom };
 ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, const sPageSettings& settings,
                         const std::string& docName, const volatile bool* cancelled);
 

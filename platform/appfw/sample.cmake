@@ -22,7 +22,8 @@ pf_embed_resources(inkpot ${inkpotRes})
 add_dependencies(jotter inkpot)
 
 if(PF_BUILD_TESTS)
-  pf_add_test(jotter_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sample/jotter_test.cpp DEPENDS platform)
+  pf_add_test(jotter_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sample/jotter_test.cpp DEPENDS platform pf_internal)
+  target_link_libraries(jotter_tests PRIVATE pfgdi)  # the printed page's pixels
   target_compile_definitions(jotter_tests PRIVATE "PFRUN_PATH=\"$<TARGET_FILE:pfrun>\""
                              "JOTTER_PATH=\"$<TARGET_FILE:jotter>\""
                              "JOTTER_TESTDATA=\"${CMAKE_CURRENT_SOURCE_DIR}/sample/testdata\"")

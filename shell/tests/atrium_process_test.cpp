@@ -934,6 +934,10 @@ const Case kCases[] = {
     // File / Print... of a text window: grey while the text is empty, enabled once it holds a line.
     {.script = "print_empty_text", .answers = "", .exitCode = 0,
      .changes = {{"print_empty_text_grey.png", "print_empty_text_enabled.png", nullptr, {64, 361, 160, 375}}}},
+    // Page Setup and Print Setup of a text window, printed, and kept for the next start.
+    {.script = "print_setup_kept", .answers = "", .exitCode = 0, .restart = "print_setup_kept_restart", .sources = "print_text_src"},
+    // Margins that leave no room on the page: Print... says so and prints nothing.
+    {.script = "print_margins", .answers = "", .exitCode = 0, .sources = "print_text_src"},
     {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
      .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
@@ -1043,6 +1047,10 @@ const Case kCases[] = {
      .sources = "search_project_src"},
     {"class_print", "", 0, nullptr, 0, nullptr, false, "class_print_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "class_print_src"},
+    {.script = "class_print_cancel", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
+     .sources = "class_print_src"},
+    {.script = "class_print_again", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
+     .sources = "class_print_src"},
     {.script = "class_autoscroll", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
      .sources = "class_print_src"},
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,

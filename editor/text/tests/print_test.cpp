@@ -209,6 +209,36 @@ TEST(PrintJob, MarginsFollowThePrintersResolution) {
   }
 }
 
+// Margins that leave no room across the page, or not a line's height down it, start no job and
+// draw nothing; margins that leave a line's room print it.
+TEST(PrintJob, MarginsWithNoRoomForALineStartNoJob) {
+  cEditBuffer buffer;
+  FillLines(buffer, {"text"});
+  struct Case {
+    int32_t left, right, top, bottom;
+    edprint::ePrintOutcome outcome;
+  } cases[] = {
+      {7200, 7200, 720, 720, edprint::kPrintNoRoom},    // 5 + 5 inches across a letter page
+      {720, 720, 7920, 7560, edprint::kPrintNoRoom},    // 5.5 + 5.25 inches down it
+      {43200, 0, 0, 0, edprint::kPrintNoRoom},          // the largest margin Page Setup takes
+      {5040, 5040, 6480, 6480, edprint::kPrintDone},    // 3.5 + 3.5 across, 4.5 + 4.5 down: room left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    sPageSettings s = InchMargins();
+    s.left = c.left;
+    s.right = c.right;
+    s.top = c.top;
+    s.bottom = c.bottom;
+    PrintRecorder rec;
+    HDC dc = CreateDCA(pf::print::DriverName(), pf::print::PrinterName(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(edprint::PrintOnDC(dc, buffer, {}, s, "room", nullptr), c.outcome);
+    DeleteDC(dc);
+    EXPECT_EQ(rec.drawn.empty(), c.outcome == edprint::kPrintNoRoom);
+  }
+}
+
 TEST(PrintJob, FormFeedStartsAPageAndLongLinesAreCutAtTheRightMargin) {
   PrintRecorder rec;
   cEditBuffer buffer;

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
+#include "pfi/gdi_internal.h"
 #include "pftest.h"
 
 namespace {
@@ -107,6 +109,60 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
   EXPECT_TRUE(JotterRead(printed + "/" + job + "/page-2.png").empty());
 }
 
+
+// Closing the main window while a note prints ends the job unfinished and still ends the program
+// (JotterSessionIn checks the exit code 0 and the transcript's end).
+TEST(JotterSession, MainWindowClosedWhilePrintingEndsTheProgram) {
+  pftest::TempDir dir;
+  JotterSessionIn(dir, "jotter_print_close");
+  if (pftest::UpdatingGoldens()) return;
+  std::string printed = dir.host("home") + "/printed";
+  DIR* d = opendir(printed.c_str());
+  ASSERT_NE(d, nullptr) << "no print job under " << printed;
+  std::string job;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') job = e->d_name;
+  closedir(d);
+  std::string log = JotterRead(printed + "/" + job + "/job.log");
+  EXPECT_NE(log.find("aborted after"), std::string::npos) << log;
+}
+
+// A line wider than the page prints on as many rows as it needs, all inside the half-inch margins:
+// the page has ink in three row bands and none right of its right margin.
+TEST(JotterSession, LongLinePrintsWithinTheMargins) {
+  pftest::TempDir dir;
+  JotterSessionIn(dir, "jotter_print_wrap");
+  if (pftest::UpdatingGoldens()) return;
+  std::string printed = dir.host("home") + "/printed";
+  DIR* d = opendir(printed.c_str());
+  ASSERT_NE(d, nullptr) << "no print job under " << printed;
+  std::string job;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') job = e->d_name;
+  closedir(d);
+  const std::string bytes = JotterRead(printed + "/" + job + "/page-1.png");
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(pf::gdi::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), width, height, pixels));
+  // The sheet at 300 dots per inch: the printable area starts a quarter inch in, the text half an
+  // inch further; the right margin is as wide.
+  ASSERT_EQ(width, 2550);
+  const int rightMargin = width - 75 - 150;
+  int bands = 0, inkRight = 0;
+  bool inBand = false;
+  for (int y = 0; y < height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF) continue;
+      ink = true;
+      if (x > rightMargin) ++inkRight;
+    }
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  EXPECT_EQ(bands, 3);
+  EXPECT_EQ(inkRight, 0) << "ink right of the right margin";
+}
 
 TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
   pftest::TempDir dir;

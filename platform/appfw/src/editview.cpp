@@ -102,8 +102,39 @@ void CEditView::OnUpdateEditUndo(CCmdUI* pCmdUI) {
   pCmdUI->Enable(::SendMessageA(m_hWnd, EM_CANUNDO, 0, 0) != 0);
 }
 
+namespace {
+
+// The printed rows of one line: its tabs expanded to a stop every eight characters, then broken so
+// that no row is wider than the page's width, after the last blank that fits when the row has one.
+void AddPrintedRows(HDC dc, const char* text, int n, int width, std::vector<std::string>& rows) {
+  std::string line;
+  for (int i = 0; i < n; ++i) {
+    if (text[i] == '\t')
+      line.append(8 - line.size() % 8, ' ');
+    else
+      line += text[i];
+  }
+  size_t at = 0;
+  do {
+    const size_t rest = line.size() - at;
+    int fit = 0;
+    SIZE size{};
+    ::GetTextExtentExPointA(dc, line.data() + at, static_cast<int>(rest), width, &fit, nullptr, &size);
+    size_t take = std::clamp<size_t>(static_cast<size_t>(std::max(fit, 0)), 1, std::max<size_t>(rest, 1));
+    if (take < rest) {
+      const size_t blank = line.rfind(' ', at + take - 1);
+      if (blank != std::string::npos && blank > at) take = blank - at + 1;
+    }
+    rows.push_back(line.substr(at, std::min(take, rest)));
+    at += take;
+  } while (at < line.size());
+}
+
+}  // namespace
+
 void CEditView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
-  // Pages of whole lines in a 10-point font, with half-inch margins.
+  // Pages of rows in a 10-point font, with half-inch margins; a line wider than the page goes on
+  // over as many rows as it needs.
   HDC dc = pDC->m_hDC;
   if (m_hPrinterFont) ::DeleteObject(m_hPrinterFont);
   m_hPrinterFont = ::CreateFontA(-MulDiv(10, ::GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
@@ -112,14 +143,22 @@ void CEditView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
   HGDIOBJ old = ::SelectObject(dc, m_hPrinterFont);
   TEXTMETRICA tm{};
   ::GetTextMetricsA(dc, &tm);
-  ::SelectObject(dc, old);
   int lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
   int margin = ::GetDeviceCaps(dc, LOGPIXELSY) / 2;
   int usable = ::GetDeviceCaps(dc, VERTRES) - 2 * margin;
+  int width = std::max(1, ::GetDeviceCaps(dc, HORZRES) - 2 * ::GetDeviceCaps(dc, LOGPIXELSX) / 2);
   int perPage = std::max(1, usable / lineHeight);
   int lines = std::max<int>(1, static_cast<int>(::SendMessageA(m_hWnd, EM_GETLINECOUNT, 0, 0)));
+  m_printRows.clear();
+  for (int line = 0; line < lines; ++line) {
+    char buf[1024];
+    *reinterpret_cast<WORD*>(buf) = sizeof buf - 1;
+    int n = static_cast<int>(::SendMessageA(m_hWnd, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buf)));
+    AddPrintedRows(dc, buf, std::clamp(n, 0, static_cast<int>(sizeof buf) - 1), width, m_printRows);
+  }
+  ::SelectObject(dc, old);
   m_pageStarts.clear();
-  for (int first = 0; first < lines; first += perPage) m_pageStarts.push_back(first);
+  for (int first = 0; first < static_cast<int>(m_printRows.size()); first += perPage) m_pageStarts.push_back(first);
   pInfo->SetMaxPage(static_cast<UINT>(m_pageStarts.size()));
   if (pInfo->m_nToPage > pInfo->GetMaxPage()) pInfo->m_nToPage = pInfo->GetMaxPage();
 }
@@ -132,16 +171,14 @@ void CEditView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   ::GetTextMetricsA(dc, &tm);
   int lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
   int margin = ::GetDeviceCaps(dc, LOGPIXELSY) / 2;
-  int first = m_pageStarts[pInfo->m_nCurPage - 1];
-  int last = pInfo->m_nCurPage < m_pageStarts.size() ? m_pageStarts[pInfo->m_nCurPage]
-                                                    : static_cast<int>(::SendMessageA(m_hWnd, EM_GETLINECOUNT, 0, 0));
+  int left = ::GetDeviceCaps(dc, LOGPIXELSX) / 2;
+  size_t first = static_cast<size_t>(m_pageStarts[pInfo->m_nCurPage - 1]);
+  size_t last = pInfo->m_nCurPage < m_pageStarts.size() ? static_cast<size_t>(m_pageStarts[pInfo->m_nCurPage]) : m_printRows.size();
   ::SetBkMode(dc, TRANSPARENT);
   int y = margin;
-  for (int line = first; line < last; ++line) {
-    char buf[1024];
-    *reinterpret_cast<WORD*>(buf) = sizeof buf - 1;
-    int n = static_cast<int>(::SendMessageA(m_hWnd, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buf)));
-    ::TextOutA(dc, margin, y, buf, std::max(0, n));
+  for (size_t row = first; row < last && row < m_printRows.size(); ++row) {
+    const std::string& text = m_printRows[row];
+    ::TextOutA(dc, left, y, text.data(), static_cast<int>(text.size()));
     y += lineHeight;
   }
   if (old) ::SelectObject(dc, old);
@@ -151,4 +188,5 @@ void CEditView::OnEndPrinting(CDC*, CPrintInfo*) {
   if (m_hPrinterFont) ::DeleteObject(m_hPrinterFont);
   m_hPrinterFont = nullptr;
   m_pageStarts.clear();
+  m_printRows.clear();
 }

@@ -167,10 +167,17 @@ void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
 
 namespace {
+// Serves the program's windows while a page goes out. The quit message (the main window closed
+// meanwhile) ends the job and is put back for the program's own loop, which then ends.
 BOOL CALLBACK ViewAbortProc(HDC, int) {
   MSG msg;
   while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (!AfxGetApp() || !AfxGetApp()->PumpMessage()) return FALSE;
+    CWinApp* app = AfxGetApp();
+    if (!app) return FALSE;
+    if (!app->PumpMessage()) {
+      ::PostQuitMessage(static_cast<int>(app->m_msgCur.wParam));
+      return FALSE;
+    }
   }
   return TRUE;
 }
@@ -191,13 +198,23 @@ void CView::OnFilePrint() {
   dc.m_bPrinting = TRUE;
   OnBeginPrinting(&dc, &info);
   ::SetAbortProc(dc.m_hDC, ViewAbortProc);
+  // The windows may be closed while the job serves them (the view and its frame are then gone):
+  // they are known by their handles until the job is over.
   CWnd* main = AfxGetMainWnd();
-  if (main) main->EnableWindow(FALSE);
-  if (::StartDocA(dc.m_hDC, &doc) <= 0) {
-    if (main) main->EnableWindow(TRUE);
-    OnEndPrinting(&dc, &info);
+  const HWND mainWnd = main ? main->m_hWnd : nullptr;
+  const HWND viewWnd = m_hWnd;
+  if (mainWnd) ::EnableWindow(mainWnd, FALSE);
+  auto finish = [&] {
+    if (mainWnd && ::IsWindow(mainWnd)) ::EnableWindow(mainWnd, TRUE);
+    const bool viewLeft = viewWnd && ::IsWindow(viewWnd) && CWnd::FromHandlePermanent(viewWnd) == this;
+    if (viewLeft) OnEndPrinting(&dc, &info);
     dc.Detach();
-    AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
+    return viewLeft;
+  };
+  if (::StartDocA(dc.m_hDC, &doc) <= 0) {
+    // A job the user ended by closing the program is no failure to report.
+    const bool closed = mainWnd && !::IsWindow(mainWnd);
+    if (finish() && !closed) AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
     return;
   }
   UINT start = std::max(info.GetFromPage(), info.GetMinPage());
@@ -212,9 +229,13 @@ void CView::OnFilePrint() {
       error = true;
       break;
     }
+    if (!::IsWindow(viewWnd)) {
+      error = true;
+      break;
+    }
     OnPrepareDC(&dc, &info);
     OnPrint(&dc, &info);
-    if (::EndPage(dc.m_hDC) <= 0) {
+    if (::EndPage(dc.m_hDC) <= 0 || !::IsWindow(viewWnd)) {
       error = true;
       break;
     }
@@ -224,9 +245,7 @@ void CView::OnFilePrint() {
     ::AbortDoc(dc.m_hDC);
   else
     ::EndDoc(dc.m_hDC);
-  if (main) main->EnableWindow(TRUE);
-  OnEndPrinting(&dc, &info);
-  dc.Detach();
+  finish();
 }
 
 void CView::OnFilePrintDirect() { OnFilePrint(); }

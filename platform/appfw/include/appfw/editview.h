@@ -2,6 +2,7 @@
 // serialisation and printing of its lines.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "appfw/controls.h"
@@ -29,7 +30,8 @@ class APPFW_API CEditView : public CView {
   void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
 
  protected:
-  std::vector<int> m_pageStarts;  // first line of each printed page
+  std::vector<int> m_pageStarts;  // first printed row of each page
+  std::vector<std::string> m_printRows;  // the text's lines broken at the page's width
   afx_msg void OnEditCut();
   afx_msg void OnEditCopy();
   afx_msg void OnEditPaste();
