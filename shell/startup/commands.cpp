@@ -158,6 +158,34 @@ std::string JavaMainClassFile() {
   return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : file;
 }
 
+// The open project's name without its folder and extension.
+std::string ProjectStem() {
+  char project[MAX_PATH + 1] = {};
+  GETPROJECTNAME(project);
+  std::string name = project;
+  const size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+// The page of a Java applet project: the start file the project names (".html" added unless it
+// has that extension), else the project's name with ".html", in the project's folder.
+std::string JavaAppletPage() {
+  const auto* options = static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS());
+  std::string name =
+      options ? std::string(options->java.javaText, strnlen(options->java.javaText, sizeof options->java.javaText)) : "";
+  const size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  if (name.empty()) name = ProjectStem();
+  if (name.size() < 5 || lstrcmpiA(name.c_str() + name.size() - 5, ".html") != 0) name += ".html";
+  if (name.find(':') != std::string::npos || name[0] == '\\') return name;
+  std::string dir = GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir + name;
+}
+
 void StartDebugging(HWND hwnd, bool built = false) {
   bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
   g.javaSession = java ? 1 : 0;
@@ -176,24 +204,20 @@ void StartDebugging(HWND hwnd, bool built = false) {
     // The program: the project's class file (the executable path of a Java project), else the
     // main class the project names, as Execute Program runs it, else the class named after the
     // project beside it.
-    std::string program = GETEXECUTABLEPATH() ? GETEXECUTABLEPATH() : "";
-    if (program.size() < 6 || lstrcmpiA(program.c_str() + program.size() - 6, ".class") != 0)
+    // An applet runs from its page, with no arguments.
+    const bool applet = GETPROJECTTYPE() == 25;
+    std::string program = applet ? JavaAppletPage() : GETEXECUTABLEPATH() ? GETEXECUTABLEPATH() : "";
+    if (!applet && (program.size() < 6 || lstrcmpiA(program.c_str() + program.size() - 6, ".class") != 0))
       program = JavaMainClassFile();
     if (program.empty()) {
-      char name[MAX_PATH + 1] = {};
-      GETPROJECTNAME(name);
-      std::string base = name;
-      const size_t slash = base.find_last_of("\\/");
-      if (slash != std::string::npos) base = base.substr(slash + 1);
-      const size_t dot = base.rfind('.');
-      if (dot != std::string::npos) base.resize(dot);
       std::string dir = GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
       if (!dir.empty() && dir.back() != '\\') dir += '\\';
-      program = dir + base + ".class";
+      program = dir + ProjectStem() + ".class";
     }
     Trace("java start file %s", program.c_str());
-    // The program's arguments, as for a native program: the environment's run arguments.
-    const char* args = GetIDEArgLine();
+    // The program's arguments, as for a native program: the environment's run arguments (none for
+    // an applet).
+    const char* args = applet ? nullptr : GetIDEArgLine();
     g.programLoaded = DebugRun::StartJava(program, args ? args : "") ? 1 : 0;
     if (!g.programLoaded) RestoreClassPathEnvironment();
     // A start is in progress only while a program is loaded (Stop Debugging clears it).

@@ -899,6 +899,7 @@ const Case kCases[] = {
      "new_project_src", "HELLO.MAK"},
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
+    {"java_run_settings", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_data_evaluate", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"java_views", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},

@@ -12,6 +12,7 @@
 // first javac on the host's PATH (BREWTOOL_JAVAC names another file).
 #include <windows.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -84,14 +85,19 @@ Arguments TranslateArguments(const std::vector<std::string>& words) {
     const std::string& w = words[i];
     if (w.empty()) continue;
     bool done = false;
-    // The project compiler's own switches: "-make" (compile what the sources use, which javac does
-    // by itself) and "-cdb FILE" (its class dependency file, which javac keeps no use for).
-    if (w == "-make") continue;
+    // The project compiler's own switches: "-make" (compile the sources whose classes are out of
+    // date, and what they use, which javac finds by itself) and "-cdb FILE" (its class dependency
+    // file, which javac keeps no use for).
+    if (w == "-make") {
+      out.make = true;
+      continue;
+    }
     if (w == "-cdb") {
       ++i;
       continue;
     }
     if (w[0] != '-') {
+      out.sourceArgs.push_back(out.args.size());
       out.args.push_back(HostPathOf(w));
       out.sources.push_back(w);
       continue;
@@ -109,7 +115,10 @@ Arguments TranslateArguments(const std::vector<std::string>& words) {
     for (const char* s : kWithPath)
       if (!done && w == s) {
         out.args.push_back(w);
-        if (i + 1 < words.size()) out.args.push_back(HostPathOf(words[++i]));
+        if (i + 1 < words.size()) {
+          out.args.push_back(HostPathOf(words[++i]));
+          if (w == "-d") out.outDir = out.args.back();
+        }
         done = true;
       }
     for (const char* s : kWithClassPath)
@@ -125,6 +134,101 @@ Arguments TranslateArguments(const std::vector<std::string>& words) {
     }
   }
   return out;
+}
+
+namespace {
+
+// The package a source declares ("a.b" of "package a.b;"), found before its first other word;
+// comments are skipped. Empty for the unnamed package.
+std::string DeclaredPackage(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  for (;;) {
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) return "";
+      continue;
+    }
+    if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) return "";
+      i += 2;
+      continue;
+    }
+    break;
+  }
+  if (text.compare(i, 7, "package") != 0 || i + 7 >= n || !std::isspace(static_cast<unsigned char>(text[i + 7]))) return "";
+  const size_t end = text.find(';', i + 7);
+  if (end == std::string::npos) return "";
+  std::string name;
+  for (size_t k = i + 7; k < end; ++k)
+    if (!std::isspace(static_cast<unsigned char>(text[k]))) name += text[k];
+  return name;
+}
+
+bool ModifiedTime(const std::string& host, struct timespec* at) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *at = st.st_mtim;
+  return true;
+}
+
+}  // namespace
+
+bool ClassIsCurrent(const std::string& hostSource, const std::string& hostOutDir) {
+  struct timespec source {}, built {};
+  if (!ModifiedTime(hostSource, &source)) return false;
+  const size_t slash = hostSource.rfind('/');
+  std::string name = slash == std::string::npos ? hostSource : hostSource.substr(slash + 1);
+  if (name.size() > 5 && EqualNoCase(name.substr(name.size() - 5), ".java")) name.resize(name.size() - 5);
+  std::string folder;
+  if (hostOutDir.empty()) {
+    folder = slash == std::string::npos ? "." : hostSource.substr(0, slash);
+  } else {
+    std::string text;
+    if (FILE* f = std::fopen(hostSource.c_str(), "rb")) {
+      char buffer[4096];
+      size_t got;
+      // The declaration stands at the head of the file.
+      while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+      std::fclose(f);
+    }
+    folder = hostOutDir;
+    std::string package = DeclaredPackage(text);
+    for (char& c : package)
+      if (c == '.') c = '/';
+    if (!package.empty()) folder += "/" + package;
+  }
+  if (!ModifiedTime(folder + "/" + name + ".class", &built)) return false;
+  return built.tv_sec > source.tv_sec || (built.tv_sec == source.tv_sec && built.tv_nsec >= source.tv_nsec);
+}
+
+bool DropCurrentSources(Arguments& a) {
+  if (!a.make) return !a.sources.empty();
+  std::vector<bool> drop(a.args.size(), false);
+  std::vector<std::string> sources;
+  std::vector<size_t> kept;
+  for (size_t k = 0; k < a.sources.size(); ++k) {
+    if (ClassIsCurrent(a.args[a.sourceArgs[k]], a.outDir)) {
+      drop[a.sourceArgs[k]] = true;
+    } else {
+      sources.push_back(a.sources[k]);
+      kept.push_back(a.sourceArgs[k]);
+    }
+  }
+  std::vector<std::string> args;
+  std::vector<size_t> moved(a.args.size(), 0);
+  for (size_t k = 0; k < a.args.size(); ++k) {
+    if (drop[k]) continue;
+    moved[k] = args.size();
+    args.push_back(a.args[k]);
+  }
+  for (size_t& k : kept) k = moved[k];
+  a.args = std::move(args);
+  a.sources = std::move(sources);
+  a.sourceArgs = std::move(kept);
+  return !a.sources.empty();
 }
 
 bool ParseJavacDiagnostic(const std::string& line, JavacDiagnostic* out) {
@@ -293,6 +397,8 @@ int Compile(int argc, char** argv) {
     Report(eMsgFatalError, "No Java source file named", "", -1);
     return 1;
   }
+  // A -make build compiles only the sources whose classes are out of date: none, nothing to run.
+  if (!DropCurrentSources(translated)) return 0;
   for (const std::string& s : translated.sources) dllshell_file(s.c_str(), 0);
   std::string javac = FindJavac();
   if (javac.empty()) {

@@ -19,9 +19,18 @@ std::string HostClassPath(const std::string& list);
 struct Arguments {
   std::vector<std::string> args;     // for javac, paths in host form
   std::vector<std::string> sources;  // the source files as named
+  std::vector<size_t> sourceArgs;    // where each source stands in args
   std::vector<std::string> dropped;  // switches javac has no use for, once each
+  std::string outDir;                // the -d folder in host form (empty: beside each source)
+  bool make = false;                 // the project compiler's -make: only the sources out of date
 };
 Arguments TranslateArguments(const std::vector<std::string>& words);
+
+// Whether a source's class file (OUTDIR/PACKAGE/NAME.class, or NAME.class beside the source
+// without an output folder) is there and not older than the source; both paths in host form.
+bool ClassIsCurrent(const std::string& hostSource, const std::string& hostOutDir);
+// Leaves out of a -make command the sources whose classes are current; false when none is left.
+bool DropCurrentSources(Arguments& a);
 
 struct JavacDiagnostic {
   std::string file;  // as javac wrote it (a host path)

@@ -5,9 +5,12 @@
 // project's sources the same way.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "runprogram.h"
@@ -84,6 +87,51 @@ TEST_F(BrewtoolTest, QjCompilesAProjectFromTheMakefilesResponseFile) {
   EXPECT_EQ(built.out.find("message error"), std::string::npos) << built.out;
   EXPECT_TRUE(dir.exists("Shapes.class"));
   EXPECT_TRUE(dir.exists("Square.class"));
+}
+
+// qj's -make compiles only the sources whose class files (in the output folder, under their
+// package's folders) are missing or older than the source: nothing when all are current, the
+// edited one after an edit. Without -make (the makefile's Rebuild All) every source compiles.
+TEST_F(BrewtoolTest, QjMakeCompilesOnlyTheSourcesOutOfDate) {
+  dir.write("Walk.java", "import geo.Circle;\npublic class Walk {\n  public static void main(String[] a) { new Circle(); }\n}\n");
+  dir.write("geo/Circle.java", "// shapes\n/* of the walk */ package geo;\npublic class Circle { public int r; }\n");
+  dir.write("resp.txt", "Walk.java geo\\Circle.java\r\n");
+  dir.mkdir("out");
+  const std::string make = "qj -g -d out -make -cdb walk.cdb @resp.txt", all = "qj -g -d out -cdb walk.cdb @resp.txt";
+  // Each source's modification time set relative to its class file's.
+  const auto age = [this](const std::string& rel, long seconds) {
+    struct timespec times[2] = {{std::time(nullptr) + seconds, 0}, {std::time(nullptr) + seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.host(rel).c_str(), times, 0), 0) << rel;
+  };
+  const auto compiled = [](const goldens::Ran& ran, const std::string& source) {
+    return ran.out.find("file \"" + goldens::Escaped(source) + "\" 0") != std::string::npos;
+  };
+  struct Step {
+    const char* what;
+    const std::string* command;
+    const char* older;  // a source made older than its class (or null)
+    const char* newer;  // a source made newer than its class (or null)
+    bool walk, circle;  // the sources compiled
+  };
+  const Step steps[] = {
+      {"first build: no class yet", &make, nullptr, nullptr, true, true},
+      {"nothing changed", &make, "Walk.java", "", false, false},
+      {"Circle.java edited", &make, nullptr, "geo/Circle.java", false, true},
+      {"Rebuild All", &all, nullptr, nullptr, true, true},
+  };
+  for (const Step& s : steps) {
+    if (s.older) {
+      age("Walk.java", -100);
+      age("geo/Circle.java", -100);
+    }
+    if (s.newer && *s.newer) age(s.newer, 100);
+    goldens::Ran ran = goldens::RunProgram("toolhost", *s.command, dir.win());
+    EXPECT_EQ(ran.code, 0) << s.what << "\n" << ran.out;
+    EXPECT_EQ(compiled(ran, "Walk.java"), s.walk) << s.what << "\n" << ran.out;
+    EXPECT_EQ(compiled(ran, "geo\\Circle.java"), s.circle) << s.what << "\n" << ran.out;
+    EXPECT_TRUE(dir.exists("out/Walk.class")) << s.what;
+    EXPECT_TRUE(dir.exists("out/geo/Circle.class")) << s.what;
+  }
 }
 
 TEST_F(BrewtoolTest, NothingToCompileIsAFatalError) {
