@@ -560,10 +560,15 @@ bool HierPV::FindAndSelect(bool next) {
   int start = 0;
   if (next && m_lastFound >= 0) start = static_cast<int>(std::find(order.begin(), order.end(), m_lastFound) - order.begin()) + 1;
   for (int k = start; k < count; ++k) {
-    // Java classes are compared by the part of their name after the last '.'.
+    // A class is found by its name without its scopes: the part after the last "::" (C++
+    // namespaces and enclosing classes) or the last '.' (Java packages).
     const std::string& name = m_layout.boxes[order[k]].name;
-    const size_t dot = name.rfind('.');
-    const char* plain = name.c_str() + (dot == std::string::npos ? 0 : dot + 1);
+    const size_t scope = name.rfind("::"), dot = name.rfind('.');
+    size_t from = 0;
+    if (scope != std::string::npos) from = scope + 2;
+    if (dot != std::string::npos && dot + 1 > from) from = dot + 1;
+    if (from == name.size()) from = 0;  // the global scope "::"
+    const char* plain = name.c_str() + from;
     if (_strnicmp(plain, m_typed.c_str(), m_typed.size()) == 0) {
       m_lastFound = order[k];
       SelectOnly(order[k], true);
