@@ -486,6 +486,7 @@ void HierPV::DoubleClick(int x, int y) {
     InvalidateRect(m_pane, nullptr, TRUE);
   }
   ReportSelection();
+  ActivateSelection();
 }
 
 void HierPV::SetCursorAt(int x, int y) {
@@ -508,6 +509,19 @@ void HierPV::SelectOnly(int box, bool centre) {
     ScrollTo((b.left + b.right) / 2 - client.right / 2, (b.top + b.bottom) / 2 - client.bottom / 2);
   }
   InvalidateRect(m_pane, nullptr, TRUE);
+}
+
+void HierPV::ActivateSelection() {
+  const std::vector<int> chosen = SelectedBoxes();
+  if (chosen.size() != 1) return;
+  const std::string name = m_layout.boxes[chosen[0]].name;
+  cShowViewMsg show;
+  show.kind = kViewClassEditor;
+  SendUp(&show);
+  if (!show.answer) return;
+  cShowClassMsg select;
+  select.name = name;
+  show.answer->SendDown(&select);
 }
 
 void HierPV::ReportSelection() {
@@ -588,6 +602,7 @@ void HierPV::Char(char ch) {
       // Enter: the class goes to the other views now, and no report follows.
       StopTypeAhead();
       ReportSelection();
+      ActivateSelection();
       return;
     case '\t':
       next = true;

@@ -1042,6 +1042,9 @@ const Case kCases[] = {
     // The Hierarchy Editor's type-ahead finds classes in namespaces by their own names.
     {.script = "browse_hierarchy_typeahead", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // A class activated in the Hierarchy Editor (double click, Return) is chosen in the Class Editor.
+    {.script = "browse_hierarchy_activate", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
