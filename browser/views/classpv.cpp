@@ -856,6 +856,12 @@ std::vector<iBrowserEntity*> BrMembersNamed(iSourceIndex* index, const std::stri
   return found;
 }
 
+int MemberPV::WantsDeferredActivation() {
+  return (static_cast<uint32_t>(BrViewCheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
+}
+
+int MemberPV::QueryActivate() { return BrViewCheckParse(this, 1) == 0 ? 1 : 0; }
+
 int MemberPV::OnQueryImplementors(cAgentMessage* message) {
   auto* query = static_cast<cQueryImplementorsMsg*>(message);
   if (query->token.empty()) {

@@ -205,26 +205,11 @@ void HierPV::Rebuild() {
   SetCursor(old);
 }
 
-namespace hierpv_local {
-
-// The project commands' parse check of the view's database: 0 nothing out of date (or the check
-// runs already), 1 out of date (update 0); with update 1 what is out of date is parsed again.
-int32_t CheckParse(PlugView* view, int32_t update) {
-  iSourceIndex* index = BrViewSourceIndex(view);
-  iProjectCommands* project = index ? BrProjectCommands(static_cast<cSourceIndex*>(index)) : nullptr;
-  if (!project) return 0;
-  const int32_t answer = project->CheckParseInfo(update);
-  project->Release();
-  return answer;
-}
-
-}  // namespace hierpv_local
-
 int HierPV::WantsDeferredActivation() {
-  return (static_cast<uint32_t>(hierpv_local::CheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
+  return (static_cast<uint32_t>(BrViewCheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
 }
 
-int HierPV::QueryActivate() { return hierpv_local::CheckParse(this, 1) == 0 ? 1 : 0; }
+int HierPV::QueryActivate() { return BrViewCheckParse(this, 1) == 0 ? 1 : 0; }
 
 std::vector<int> HierPV::SelectedBoxes() const {
   std::vector<int> out;
