@@ -1185,5 +1185,9 @@ void MemberPV::RowChosen(int row) {
   cLocationRequestMsg request;
   request.code = 1;
   request.location = &location;
-  SendToSourcesFirst(&request);
+  if (SendToSourcesFirst(&request)) return;
+  // No source pane of a frame takes the place (the Hierarchy Editor's floating member list): the
+  // member opens in a text window, as Show Source opens it.
+  std::pair<std::string, long> where;
+  if (!BrShowLocation(Rows()[row].entity, false, &where)) MessageBeep(0);
 }

@@ -1051,6 +1051,9 @@ const Case kCases[] = {
     // The Implementors window parses a source saved since the query when it is activated.
     {.script = "browse_implementors_saved_edit", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // A member double-clicked in the Hierarchy Editor's floating member list opens its source.
+    {.script = "browse_hierarchy_member_open", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
