@@ -1,8 +1,10 @@
 // What the browser's views share about their document and its database (see brwatch.h).
 #include "brwatch.h"
 
+#include "brcmd.h"
 #include "brdocobj.h"
 #include "plugview.h"
+#include "projcmds.h"
 #include "srcindex.h"
 
 iSourceIndex* BrViewSourceIndex(PlugView* view) {
@@ -13,6 +15,17 @@ iSourceIndex* BrViewSourceIndex(PlugView* view) {
   void* out = nullptr;
   if (find.owner->QueryInterface(kIidSourceIndex, &out) != kQuillOk || !out) return nullptr;
   return static_cast<iSourceIndex*>(out);
+}
+
+int32_t BrViewCheckParse(PlugView* view, int32_t update) {
+  // A view that no document owns (the implementors' window) lists the current document's.
+  iSourceIndex* index = BrViewSourceIndex(view);
+  iProjectCommands* project = BrProjectCommands(index ? static_cast<cSourceIndex*>(index) : BrDocumentIndex());
+  if (index) index->Release();
+  if (!project) return 0;
+  const int32_t answer = project->CheckParseInfo(update);
+  project->Release();
+  return answer;
 }
 
 void BrViewWindowGone(PlugView* view, HWND hwnd) {

@@ -18,6 +18,10 @@ struct iDocAdviseHolder;
 
 // The database of the view's document, with a reference added (null without one).
 iSourceIndex* BrViewSourceIndex(PlugView* view);
+// The project commands' parse check of the view's database (the current document's for a view no
+// document owns): 0 nothing out of date (or the check runs already), 1 out of date (update 0);
+// with update 1 what is out of date is parsed again.
+int32_t BrViewCheckParse(PlugView* view, int32_t update);
 // An entity's name (empty without one).
 std::string BrEntityName(iBrowserEntity* entity);
 // Every element of the list as entities, each with a reference for the caller.

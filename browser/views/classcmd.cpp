@@ -511,6 +511,12 @@ int cQueryImplementorsCmd::ShowImplementors(const std::string& token) {
     if (executor) executor->Release();
     return 0;
   }
+  // The members are looked up in the parse information: a source saved since its last parse is
+  // parsed again first, so that the places shown are where the members are now.
+  if (iProjectCommands* project = BrProjectCommands(BrDocumentIndex())) {
+    project->CheckParseInfo(1);
+    project->Release();
+  }
   cQueryImplementorsMsg query;
   query.token = token;
   // The query may tell the user something in a message box, and the program can be ended while

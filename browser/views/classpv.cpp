@@ -856,6 +856,12 @@ std::vector<iBrowserEntity*> BrMembersNamed(iSourceIndex* index, const std::stri
   return found;
 }
 
+int MemberPV::WantsDeferredActivation() {
+  return (static_cast<uint32_t>(BrViewCheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
+}
+
+int MemberPV::QueryActivate() { return BrViewCheckParse(this, 1) == 0 ? 1 : 0; }
+
 int MemberPV::OnQueryImplementors(cAgentMessage* message) {
   auto* query = static_cast<cQueryImplementorsMsg*>(message);
   if (query->token.empty()) {
@@ -1179,5 +1185,9 @@ void MemberPV::RowChosen(int row) {
   cLocationRequestMsg request;
   request.code = 1;
   request.location = &location;
-  SendToSourcesFirst(&request);
+  if (SendToSourcesFirst(&request)) return;
+  // No source pane of a frame takes the place (the Hierarchy Editor's floating member list): the
+  // member opens in a text window, as Show Source opens it.
+  std::pair<std::string, long> where;
+  if (!BrShowLocation(Rows()[row].entity, false, &where)) MessageBeep(0);
 }

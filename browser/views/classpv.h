@@ -256,6 +256,11 @@ class MemberPV final : public cBrowserListPV {
   // Interface 36 answers the view's own member options.
   int32_t QueryInterface(uint16_t id, void** out) override;
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  // The members and their places come from the parse information: when a source changed since
+  // its last parse, the activation of the list's own window waits for a parse of what is out of
+  // date (a list inside the class frame is parsed for by the frame).
+  int WantsDeferredActivation() override;
+  int QueryActivate() override;
   std::vector<std::string> OrderNames() const override { return {"By &Access", "By &Kind"}; }
   // 0 while the list groups by access, else 1.
   int Order() const override { return m_options.Record().groupByAccess ? 0 : 1; }

@@ -207,26 +207,11 @@ void HierPV::Rebuild() {
   SetCursor(old);
 }
 
-namespace hierpv_local {
-
-// The project commands' parse check of the view's database: 0 nothing out of date (or the check
-// runs already), 1 out of date (update 0); with update 1 what is out of date is parsed again.
-int32_t CheckParse(PlugView* view, int32_t update) {
-  iSourceIndex* index = BrViewSourceIndex(view);
-  iProjectCommands* project = index ? BrProjectCommands(static_cast<cSourceIndex*>(index)) : nullptr;
-  if (!project) return 0;
-  const int32_t answer = project->CheckParseInfo(update);
-  project->Release();
-  return answer;
-}
-
-}  // namespace hierpv_local
-
 int HierPV::WantsDeferredActivation() {
-  return (static_cast<uint32_t>(hierpv_local::CheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
+  return (static_cast<uint32_t>(BrViewCheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
 }
 
-int HierPV::QueryActivate() { return hierpv_local::CheckParse(this, 1) == 0 ? 1 : 0; }
+int HierPV::QueryActivate() { return BrViewCheckParse(this, 1) == 0 ? 1 : 0; }
 
 std::vector<int> HierPV::SelectedBoxes() const {
   std::vector<int> out;
@@ -488,6 +473,7 @@ void HierPV::DoubleClick(int x, int y) {
     InvalidateRect(m_pane, nullptr, TRUE);
   }
   ReportSelection();
+  ActivateSelection();
 }
 
 void HierPV::SetCursorAt(int x, int y) {
@@ -510,6 +496,19 @@ void HierPV::SelectOnly(int box, bool centre) {
     ScrollTo((b.left + b.right) / 2 - client.right / 2, (b.top + b.bottom) / 2 - client.bottom / 2);
   }
   InvalidateRect(m_pane, nullptr, TRUE);
+}
+
+void HierPV::ActivateSelection() {
+  const std::vector<int> chosen = SelectedBoxes();
+  if (chosen.size() != 1) return;
+  const std::string name = m_layout.boxes[chosen[0]].name;
+  cShowViewMsg show;
+  show.kind = kViewClassEditor;
+  SendUp(&show);
+  if (!show.answer) return;
+  cShowClassMsg select;
+  select.name = name;
+  show.answer->SendDown(&select);
 }
 
 void HierPV::ReportSelection() {
@@ -562,10 +561,15 @@ bool HierPV::FindAndSelect(bool next) {
   int start = 0;
   if (next && m_lastFound >= 0) start = static_cast<int>(std::find(order.begin(), order.end(), m_lastFound) - order.begin()) + 1;
   for (int k = start; k < count; ++k) {
-    // Java classes are compared by the part of their name after the last '.'.
+    // A class is found by its name without its scopes: the part after the last "::" (C++
+    // namespaces and enclosing classes) or the last '.' (Java packages).
     const std::string& name = m_layout.boxes[order[k]].name;
-    const size_t dot = name.rfind('.');
-    const char* plain = name.c_str() + (dot == std::string::npos ? 0 : dot + 1);
+    const size_t scope = name.rfind("::"), dot = name.rfind('.');
+    size_t from = 0;
+    if (scope != std::string::npos) from = scope + 2;
+    if (dot != std::string::npos && dot + 1 > from) from = dot + 1;
+    if (from == name.size()) from = 0;  // the global scope "::"
+    const char* plain = name.c_str() + from;
     if (_strnicmp(plain, m_typed.c_str(), m_typed.size()) == 0) {
       m_lastFound = order[k];
       SelectOnly(order[k], true);
@@ -585,6 +589,7 @@ void HierPV::Char(char ch) {
       // Enter: the class goes to the other views now, and no report follows.
       StopTypeAhead();
       ReportSelection();
+      ActivateSelection();
       return;
     case '\t':
       next = true;

@@ -95,6 +95,8 @@ class HierPV final : public PlugView {
   bool AnyLineSelected() const;
   // Tells the frame's other views the class when exactly one box is selected.
   void ReportSelection();
+  // The one selected class opens in the Class Editor (made or brought up), which selects it.
+  void ActivateSelection();
   void StartTypeAheadTimer();
   void StopTypeAhead();
   void TypeAheadTimer();

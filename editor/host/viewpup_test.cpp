@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1222,6 +1223,13 @@ TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
       if (step.waitMs) pf::clock::Advance(static_cast<ULONGLONG>(step.waitMs));
       ui::Pump();
       EXPECT_EQ(reports.names, step.reported) << "after \"" << step.keys << "\" and " << step.waitMs << " ms";
+    }
+    // Enter also activates the class: the Class Editor comes up for it (closed with the case).
+    HWND classEditor = FindWindowA(nullptr, "Class Editor");
+    EXPECT_EQ(classEditor != nullptr, std::strchr(c.steps.front().keys, '\r') != nullptr);
+    if (classEditor) {
+      DestroyWindow(classEditor);
+      ui::Pump();
     }
   }
   DestroyWindow(elsewhere);

@@ -1114,6 +1114,21 @@ const Case kCases[] = {
      .project = "browse_members_project.prj", .sources = "browse_members_src", .boxWindows = true},
     {.script = "browse_cfunc_prototype", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
      .sources = "browse_proto_src", .boxWindows = true},
+    // The Hierarchy Editor's type-ahead finds classes in namespaces by their own names.
+    {.script = "browse_hierarchy_typeahead", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // A class activated in the Hierarchy Editor (double click, Return) is chosen in the Class Editor.
+    {.script = "browse_hierarchy_activate", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // Go to Definition after a saved edit shows the member where it is now.
+    {.script = "browse_query_saved_edit", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // The Implementors window parses a source saved since the query when it is activated.
+    {.script = "browse_implementors_saved_edit", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // A member double-clicked in the Hierarchy Editor's floating member list opens its source.
+    {.script = "browse_hierarchy_member_open", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
