@@ -889,6 +889,7 @@ const Case kCases[] = {
     {.script = "exit_two_windows", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
+    {.script = "keys_reassign", .answers = "", .exitCode = 0, .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
     // Play Macro is grey while the default macro is the empty one of the first start: its item
