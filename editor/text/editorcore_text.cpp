@@ -551,6 +551,10 @@ int32_t cEditorCore::Shutdown() {
   editorcore_text::g_sink->Stop();
   EditPV::CloseAll();
   CloseCompareWindows();
+  // The files kept open without a window (persistent ones) close with the editor.
+  linesrv::ForEachShared([](cEditBuffer* buffer) {
+    if (linesrv::IsHeld(buffer)) linesrv::Unhold(buffer);
+  });
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
