@@ -884,6 +884,7 @@ const Case kCases[] = {
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},
     {.script = "recent_reopen", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
+    {.script = "buffer_switch_closed", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {"new_window_untitled", "", 0, nullptr, 0},
     {"new_window_shared", "", 0, nullptr, 0},
     {.script = "exit_two_windows", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
