@@ -826,6 +826,8 @@ int mergeRevisions(const char* file, const char* workTrunk, const char* masterTr
   if (!Ready()) return 0;
   deleteVcsTempFiles();
   V().lastResult = Entry<vcslib::MergeProc>(7)(2, 0, 0, file, masterTrunk, file, workTrunk, file, -1);
+  // Conflicts are a merge done (the file holds both sides, marked), not a failure: 2.
+  if (V().lastResult == vcslib::kVcsMergeConflicts) return 2;
   return reportVcsError(V().lastResult, "Merging");
 }
 
@@ -844,12 +846,25 @@ int mergeFile(const char* file) {
     return 0;
   }
   Statusf(1, "Merging \"%s\", revision:%s with master revision:%s.", file, workTrunk, masterTrunk);
-  if (!mergeRevisions(file, workTrunk, masterTrunk)) return 0;
+  const int merged = mergeRevisions(file, workTrunk, masterTrunk);
+  if (!merged) return 0;
   SETFILEVERSION(file, master);
   char full[260];
   lstrcpynA(full, file, sizeof full);
   QUALIFYFILENAME(file, full);
   OpenNewSrcWindow(full);
+  if (merged == 2) {
+    // The user resolves the conflicts in the window just opened, or takes the merge back with
+    // Undo Merge (the backup stays).
+    Statusf(3, "Merge of \"%s\" has conflicts.", file);
+    char box[400];
+    std::snprintf(box, sizeof box,
+                  "The merge of \"%s\" has conflicts.\nBoth texts of each are kept in the file, between "
+                  "\"<<<<<<<\" and \">>>>>>>\" lines.",
+                  file);
+    MessageBoxA(svc::S().mainWindow, box, svc::ProductCaption(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    return 1;
+  }
   Statusf(1, "Merge of \"%s\" complete.", file);
   return 1;
 }
