@@ -862,7 +862,8 @@ const Case kCases[] = {
     {"java_data_evaluate", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"java_views", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
-    {.script = "execute_caption", .answers = "", .exitCode = 0, .peer = "svcpeer console HELLO"},
+    {.script = "execute_caption", .answers = "", .exitCode = 0, .peer = "svcpeer console HELLO",
+     .changes = {{"execute_caption_loaded.png", "execute_caption_failed.png", "execute_caption.png", {24, 2, 760, 20}}}},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
     // Go to / First, Next, Previous and Current Error of the text window's context menu go from
