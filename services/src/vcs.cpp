@@ -679,6 +679,8 @@ int getFile(HWND owner, const char* entry, int readOnly, int addToProject, const
     work = workFileOf(entry);
     file = work.c_str();
   }
+  // A window on the file shows the text got, not the one it replaced (which a save would put back).
+  svc::PlugInFileChanged(file);
   // The file version is what was fetched: the version label, else the revision asked for (the
   // master revision would let a put over an older revision go without the merge question), else
   // the master revision.
@@ -852,6 +854,8 @@ int mergeFile(const char* file) {
   char full[260];
   lstrcpynA(full, file, sizeof full);
   QUALIFYFILENAME(file, full);
+  // A window already on the file shows the merged text too.
+  svc::PlugInFileChanged(full);
   OpenNewSrcWindow(full);
   if (merged == 2) {
     // The user resolves the conflicts in the window just opened, or takes the merge back with
@@ -882,6 +886,7 @@ int undoMerge(HWND, const char* file) {
   }
   if (!copyTextFile(backup.c_str(), file)) return 0;
   DeleteFileA(backup.c_str());
+  svc::PlugInFileChanged(file);
   return 1;
 }
 

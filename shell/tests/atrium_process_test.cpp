@@ -996,6 +996,8 @@ const Case kCases[] = {
     {.script = "vcs_put_retry", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true},
     {.script = "vcs_merge_conflict", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
      .boxWindows = true, .vcsBranchBehind = true},
+    {.script = "vcs_get_open", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsBranchBehind = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
