@@ -552,9 +552,7 @@ int32_t cEditorCore::Shutdown() {
   EditPV::CloseAll();
   CloseCompareWindows();
   // The files kept open without a window (persistent ones) close with the editor.
-  linesrv::ForEachShared([](cEditBuffer* buffer) {
-    if (linesrv::IsHeld(buffer)) linesrv::Unhold(buffer);
-  });
+  linesrv::UnholdAll();
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
