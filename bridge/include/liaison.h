@@ -107,6 +107,9 @@ PFAPI WORD PilvoGetDataTipDelay(void);
 PFAPI int PlugInSet3DColors(const DWORD* colors);
 PFAPI int EditDebugNotification(int code);
 PFAPI BOOL PlugInQueryExit(void);
+// Tells the editor that another writer changed the file on disk: a buffer of it takes the new
+// text (asking first when it has changes of its own). 0 when told.
+PFAPI int PlugInFileChanged(const char* path);
 PFAPI int EnablePlugInWindows(int enable);
 PFAPI void EnableKelmWindows(int enable);
 PFAPI HWND OwnedPlugInWindow(HWND window);

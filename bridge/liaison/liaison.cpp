@@ -293,6 +293,7 @@ PF_EXPORT(50, "PilvoSetShowDataTip", PilvoSetShowDataTip)
 PF_EXPORT(51, "PilvoGetShowDataTip", PilvoGetShowDataTip)
 PF_EXPORT(52, "PilvoGetDataTipDelay", PilvoGetDataTipDelay)
 PF_EXPORT(53, "PilvoFindFile", PilvoFindFile)
+PF_EXPORT(54, "PlugInFileChanged", PlugInFileChanged)
 PF_EXPORT_ORDINAL_ONLY(70, liaison::SetPilvoObject)
 PF_EXPORT(71, "GetDbInfo2", GetDbInfo2)
 PF_EXPORTS_END

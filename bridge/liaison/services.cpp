@@ -381,6 +381,14 @@ BOOL PlugInQueryExit(void) {
   return !advise || advise->Query() == kQuillOk ? TRUE : FALSE;
 }
 
+int PlugInFileChanged(const char* path) {
+  Trace("PlugInFileChanged \"%s\"", path ? path : "");
+  iAppAdviseHolder* advise = Bound<iAppAdviseHolder>(Bridge().pAppAdviseHolder);
+  if (!advise || !path || !*path) return kQuillNotAvailable;
+  // A file event (kind 1): the file was saved by someone else (event 0).
+  return advise->BroadcastEvent(1, reinterpret_cast<intptr_t>(path), 0);
+}
+
 int EnablePlugInWindows(int enable) {
   iAppRequests* requests = liaison_services::Requests();
   return requests ? requests->EnableFrame(enable) : kQuillNotAvailable;

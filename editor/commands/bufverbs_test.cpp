@@ -131,6 +131,7 @@ struct BvFixture : ::testing::Test {
     panes.clear();
     for (HWND f : frames) DestroyWindow(f);
     for (cEditBuffer* b : files) linesrv::ReleaseBuffer(b);
+    linesrv::UnholdAll();  // the buffers a case made persistent
     UnregisterClassA("BvFrame", GetModuleHandleA(nullptr));
   }
   cEditPane* Show(cEditBuffer* b) {

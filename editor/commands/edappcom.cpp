@@ -335,10 +335,18 @@ int32_t iBufferCommandOps::CloseAll(uint32_t mask, uint32_t flags) {
 
 int32_t iBufferCommandOps::ShowBuffer(cEditBuffer* buffer) {
   QuillTrace("buffer commands: ShowBuffer(\"%s\")", buffer->DisplayName().c_str());
-  cEditPane* pane = cEditPane::FirstPaneOf(buffer);
-  if (!pane) return 0;
-  ActivatePane(pane);
-  return 1;
+  if (cEditPane* pane = cEditPane::FirstPaneOf(buffer)) {
+    ActivatePane(pane);
+    return 1;
+  }
+  // A file's buffer that no window shows any more (a persistent one) gets a new source view on
+  // the text it holds: the open finds the loaded buffer (flags 0) rather than reading the file.
+  if (BufferKind(buffer) != 1 || buffer->Path().empty()) return 0;
+  auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
+  if (!buffers) return 0;
+  const int32_t opened = buffers->OpenFile(buffer->Path().c_str(), 0, -1, nullptr);
+  buffers->Release();
+  return opened == kQuillOk ? 1 : 0;
 }
 
 int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uint32_t flags) {

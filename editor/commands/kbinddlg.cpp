@@ -535,7 +535,7 @@ void cKeyBindingPage::OnAssign() {
     std::string present = presentMacro;
     if (presentVerb) present = CommandName(sKeyRowData{nullptr, presentVerb, 0});
     std::string question = "'" + SeqText(keys) + "' is currently assigned to \"" + present + "\".\nReassign to \"" + name + "\"?";
-    if (MessageBoxA(Window(), question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (OptionMessageBox(Window(), question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     set->Unbind(keys);
     if (!assign()) {
       AssertionFailed("Keybinding error", kKbindModule, 920);

@@ -18,6 +18,7 @@
 #include "editprompt.h"
 #include "apphost.h"
 #include "filespec.h"
+#include "linesrv.h"
 #include "quillids.h"
 
 namespace edbufio_local {
@@ -224,9 +225,18 @@ void cEditBuffer::DeleteAutoSave() {
 }
 
 void cEditBuffer::ImportRecord(const sFileTypeOptions& options) {
+  const bool wasKept = m_options.kept != 0, kept = options.kept != 0;
   m_options = options;
   m_options.keywords = GetKeywordSet(options.language);
   SetTabSize(options.tabSize > 0 ? static_cast<uint32_t>(options.tabSize) : 1);
+  // A kept (persistent) file stays open when its last window closes: its shared buffer holds a
+  // reference of its own. The hold goes again when the buffer stops being kept, but only while
+  // another user has it, so the buffer never goes away under its caller.
+  if (kept == wasKept || m_path.empty() || linesrv::FindBuffer(m_path) != this) return;
+  if (kept)
+    linesrv::Hold(this);
+  else if (linesrv::IsHeld(this) && linesrv::ReferenceCount(this) > 0)
+    linesrv::Unhold(this);
 }
 
 void cEditBuffer::ReadOptions(const cExtensionOptions& extensions) {

@@ -551,6 +551,8 @@ int32_t cEditorCore::Shutdown() {
   editorcore_text::g_sink->Stop();
   EditPV::CloseAll();
   CloseCompareWindows();
+  // The files kept open without a window (persistent ones) close with the editor.
+  linesrv::UnholdAll();
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }

@@ -238,6 +238,12 @@ void Unhold(cEditBuffer* buffer) {
   }
 }
 
+void UnholdAll() {
+  ForEachShared([](cEditBuffer* buffer) {
+    if (IsHeld(buffer)) Unhold(buffer);
+  });
+}
+
 void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void(cEditBuffer*)> closing) {
   g_loaded = std::move(loaded);
   g_closing = std::move(closing);

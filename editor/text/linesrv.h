@@ -35,6 +35,8 @@ void Hold(cEditBuffer* buffer);
 bool IsHeld(cEditBuffer* buffer);
 // Drops the hold (closing the buffer when nobody else uses it).
 void Unhold(cEditBuffer* buffer);
+// Drops every hold: the buffers only a hold kept open close (as the editor ends).
+void UnholdAll();
 void ReleaseBuffer(cEditBuffer* buffer);
 // Drops a reference but keeps the buffer open even when it was the last one; it closes when a
 // reference taken later goes again.

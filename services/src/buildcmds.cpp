@@ -326,6 +326,10 @@ int MakeUpAllQuietly() {
   int result = svc::MakeUp("all");
   if (result == 2) UPDATEPROJECT();
   bc::g_statusMessagesOn = 1;
+  // The build's own notices are not shown here, but the project's update names each dependency
+  // as it writes the file: the caption comes back rather than keeping the last of those names
+  // (after a failed build it has already).
+  if (result != 1) svc::ShowCaptionStatus("", 0);
   return result;
 }
 }  // namespace buildcmds_impl

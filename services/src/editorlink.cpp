@@ -53,6 +53,12 @@ BOOL PlugInQueryExit() {
   return fn ? fn() : TRUE;
 }
 
+int PlugInFileChanged(const char* path) {
+  Trace("PlugInFileChanged \"%s\"", path ? path : "");
+  static auto fn = el::Bound<int (*)(const char*)>("PlugInFileChanged");
+  return fn ? fn(path) : 0;
+}
+
 int PlugInOpenFileDlg(char* path, HWND target, int line, LONG_PTR placement) {
   Trace("PlugInOpenFileDlg \"%s\" %d", path ? path : "", line);
   // The bridge opens into a source view by its window record; the services open into a new

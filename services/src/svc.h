@@ -239,6 +239,8 @@ int ClearErrorView();
 int AddError(int kind, const char* file, int line, const char* text);
 int SaveFilesIfNeeded(int ask);
 BOOL PlugInQueryExit();
+// The editor takes the file's new text from the disk (another writer changed it).
+int PlugInFileChanged(const char* path);
 void PlugInGetCurTextFile(char* buffer, int size);
 // The editor opens a file in one of its windows (an empty path: after its Open dialog); the path
 // becomes the file's full path. 0 when a file was opened, non-zero when none was (the path is then

@@ -679,6 +679,8 @@ int getFile(HWND owner, const char* entry, int readOnly, int addToProject, const
     work = workFileOf(entry);
     file = work.c_str();
   }
+  // A window on the file shows the text got, not the one it replaced (which a save would put back).
+  svc::PlugInFileChanged(file);
   // The file version is what was fetched: the version label, else the revision asked for (the
   // master revision would let a put over an older revision go without the merge question), else
   // the master revision.
@@ -826,6 +828,8 @@ int mergeRevisions(const char* file, const char* workTrunk, const char* masterTr
   if (!Ready()) return 0;
   deleteVcsTempFiles();
   V().lastResult = Entry<vcslib::MergeProc>(7)(2, 0, 0, file, masterTrunk, file, workTrunk, file, -1);
+  // Conflicts are a merge done (the file holds both sides, marked), not a failure: 2.
+  if (V().lastResult == vcslib::kVcsMergeConflicts) return 2;
   return reportVcsError(V().lastResult, "Merging");
 }
 
@@ -844,12 +848,27 @@ int mergeFile(const char* file) {
     return 0;
   }
   Statusf(1, "Merging \"%s\", revision:%s with master revision:%s.", file, workTrunk, masterTrunk);
-  if (!mergeRevisions(file, workTrunk, masterTrunk)) return 0;
+  const int merged = mergeRevisions(file, workTrunk, masterTrunk);
+  if (!merged) return 0;
   SETFILEVERSION(file, master);
   char full[260];
   lstrcpynA(full, file, sizeof full);
   QUALIFYFILENAME(file, full);
+  // A window already on the file shows the merged text too.
+  svc::PlugInFileChanged(full);
   OpenNewSrcWindow(full);
+  if (merged == 2) {
+    // The user resolves the conflicts in the window just opened, or takes the merge back with
+    // Undo Merge (the backup stays).
+    Statusf(3, "Merge of \"%s\" has conflicts.", file);
+    char box[400];
+    std::snprintf(box, sizeof box,
+                  "The merge of \"%s\" has conflicts.\nBoth texts of each are kept in the file, between "
+                  "\"<<<<<<<\" and \">>>>>>>\" lines.",
+                  file);
+    MessageBoxA(svc::S().mainWindow, box, svc::ProductCaption(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    return 1;
+  }
   Statusf(1, "Merge of \"%s\" complete.", file);
   return 1;
 }
@@ -867,6 +886,7 @@ int undoMerge(HWND, const char* file) {
   }
   if (!copyTextFile(backup.c_str(), file)) return 0;
   DeleteFileA(backup.c_str());
+  svc::PlugInFileChanged(file);
   return 1;
 }
 

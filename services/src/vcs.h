@@ -70,6 +70,7 @@ PFAPI int putFile(HWND owner, const char* file, const char* comment, const char*
                   const char* dateTime);
 // The merge backup of a work file: its whole name with ".bak" added.
 PFAPI std::string backupName(const char* file);
+// 1 merged, 2 merged with conflicts marked in the file, 0 failed (reported).
 int mergeRevisions(const char* file, const char* workTrunk, const char* masterTrunk);
 PFAPI int mergeFile(const char* file);
 PFAPI int undoMerge(HWND owner, const char* file);

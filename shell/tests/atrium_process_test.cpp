@@ -188,34 +188,47 @@ struct Case {
   // the build network's name table and key, and the control directory "<run>/ctl" (F:\ctl); the
   // job distribution library is on the environment's module search path.
   bool buildServer = false;
+  // With vcsFiles: main.c on a branch of its archive whose trunk has moved on since, changed on
+  // both sides in its first line.
+  bool vcsBranchBehind = false;
 };
 
-// The bytes of a version-control archive of one work file: revision 1.0 holding `text`, checked
-// in at `when` (packed as local time, as the archives keep it), locked by `user`.
-std::string LockedArchive(const std::string& work, const std::string& text, const std::string& user, time_t when) {
+struct ArchivedRevision {
+  const char* number;
+  const char* text;
+  time_t when;  // checked in then (packed as local time, as the archives keep it)
+};
+
+// The bytes of a version-control archive of one work file holding the revisions, locked by `user`
+// (none when empty).
+std::string Archive(const std::string& work, const std::vector<ArchivedRevision>& revisions, const std::string& user) {
   std::string out = "PFVCSARC";
   auto u16 = [&out](uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
   auto u32 = [&out, &u16](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
   auto text16 = [&out, &u16](const std::string& t) { u16(uint32_t(t.size())), out += t; };
   auto text32 = [&out, &u32](const std::string& t) { u32(uint32_t(t.size())), out += t; };
-  tm local{};
-  localtime_r(&when, &local);
-  const uint32_t packed = uint32_t(local.tm_year + 1900 - 1980) | uint32_t(local.tm_mon + 1) << 7 |
-                          uint32_t(local.tm_mday) << 11 | uint32_t(local.tm_hour) << 16 | uint32_t(local.tm_min) << 21 |
-                          uint32_t(local.tm_sec / 2) << 27;
   u32(1);
   text16(work);
   text32("");
   u32(0);  // labels
-  u32(1);  // locks
-  text16(user);
-  text16("");
-  u32(1);  // revisions
-  text16("1.0");
-  u32(packed);
-  text16(user);
-  text32("The first version.");
-  text32(text);
+  u32(user.empty() ? 0 : 1);  // locks
+  if (!user.empty()) {
+    text16(user);
+    text16("");
+  }
+  u32(uint32_t(revisions.size()));
+  for (const ArchivedRevision& r : revisions) {
+    tm local{};
+    localtime_r(&r.when, &local);
+    const uint32_t packed = uint32_t(local.tm_year + 1900 - 1980) | uint32_t(local.tm_mon + 1) << 7 |
+                            uint32_t(local.tm_mday) << 11 | uint32_t(local.tm_hour) << 16 |
+                            uint32_t(local.tm_min) << 21 | uint32_t(local.tm_sec / 2) << 27;
+    text16(r.number);
+    u32(packed);
+    text16(user.empty() ? "pat" : user);
+    text32("The first version.");
+    text32(r.text);
+  }
   uint32_t h = 2166136261u;
   for (unsigned char ch : out) h = (h ^ ch) * 16777619u;
   u32(h);
@@ -459,7 +472,20 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     if (c.vcsLockedBy) {
       std::filesystem::create_directories(dir.host("archives"));
       std::ofstream(dir.host("archives/main.c_v"), std::ios::binary)
-          << LockedArchive("main.c", "int main(void)\r\n{\r\n  return 0;\r\n}\r\n", c.vcsLockedBy, past[0].tv_sec);
+          << Archive("main.c", {{"1.0", "int main(void)\r\n{\r\n  return 0;\r\n}\r\n", past[0].tv_sec}}, c.vcsLockedBy);
+    }
+    if (c.vcsBranchBehind) {
+      // The trunk moved on to 1.1 ("short main") since the branch 1.0.1.0 ("long main") left 1.0;
+      // main.c holds the branch's text, written when 1.0 was (long before 1.1).
+      std::filesystem::create_directories(dir.host("archives"));
+      std::ofstream(dir.host("archives/main.c_v"), std::ios::binary)
+          << Archive("main.c",
+                     {{"1.0", "int main(void)\r\n{\r\n  return 0;\r\n}\r\n", past[0].tv_sec},
+                      {"1.0.1.0", "long main(void)\r\n{\r\n  return 0;\r\n}\r\n", past[0].tv_sec + 60},
+                      {"1.1", "short main(void)\r\n{\r\n  return 0;\r\n}\r\n", past[0].tv_sec + 120}},
+                     "");
+      std::ofstream(dir.host("main.c"), std::ios::binary) << "long main(void)\r\n{\r\n  return 0;\r\n}\r\n";
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.host("main.c").c_str(), past, 0), 0);
     }
     if (c.vcsExtraFile) {
       std::ofstream(dir.host(c.vcsExtraFile), std::ios::binary) << "int three(void);\r\n";
@@ -903,6 +929,8 @@ const Case kCases[] = {
     {"java_data_evaluate", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"java_views", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
+    {.script = "execute_caption", .answers = "", .exitCode = 0, .peer = "svcpeer console HELLO",
+     .changes = {{"execute_caption_loaded.png", "execute_caption_failed.png", "execute_caption.png", {24, 2, 760, 20}}}},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
     // Go to / First, Next, Previous and Current Error of the text window's context menu go from
@@ -955,11 +983,13 @@ const Case kCases[] = {
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},
     {.script = "recent_reopen", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
+    {.script = "buffer_switch_closed", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {"new_window_untitled", "", 0, nullptr, 0},
     {"new_window_shared", "", 0, nullptr, 0},
     {.script = "exit_two_windows", .answers = "", .exitCode = 0, .sources = "recent_reopen_src"},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
+    {.script = "keys_reassign", .answers = "", .exitCode = 0, .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
     // Play Macro is grey while the default macro is the empty one of the first start: its item
@@ -1035,6 +1065,10 @@ const Case kCases[] = {
     {.script = "vcs_library_missing", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
      .vcsExtraFile = "three.hpp", .vcsLibraryMissing = true},
     {.script = "vcs_put_retry", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true},
+    {.script = "vcs_merge_conflict", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .boxWindows = true, .vcsBranchBehind = true},
+    {.script = "vcs_get_open", .answers = "", .exitCode = 0, .project = "vcs_project.prj", .vcsFiles = true,
+     .vcsBranchBehind = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,

@@ -14,7 +14,7 @@
 
 namespace vcslib {
 
-// Result codes. 0, 2, 14, 20, 30, 42 and 48 are the ones callers give a meaning to.
+// Result codes. 0, 2, 14, 20, 21, 30, 42 and 48 are the ones callers give a meaning to.
 enum Code : int32_t {
   kVcsOk = 0,
   kVcsFileNotFound = 2,      // no archive, work file or configuration file
@@ -36,6 +36,7 @@ enum Code : int32_t {
   kVcsBadDate = 18,
   kVcsNotSupported = 19,
   kVcsNotLocked = 20,        // no lock is held
+  kVcsMergeConflicts = 21,   // a merge wrote the work file with conflicts marked in it
   kVcsLockedByOther = 30,    // another user holds a lock
   kVcsAlreadyOpen = 42,      // counts as success
   kVcsAccessNotEnabled = 48, // the user is not on the configuration's access list

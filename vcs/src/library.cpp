@@ -231,6 +231,7 @@ constexpr ErrorName kErrors[] = {
     {kVcsBadDate, "VCSERR_INVALID_DATE_OR_TIME"},
     {kVcsNotSupported, "VCSERR_NOT_SUPPORTED"},
     {kVcsNotLocked, "VCSERR_NOT_LOCKED"},
+    {kVcsMergeConflicts, "VCSERR_MERGE_HAS_CONFLICTS"},
     {kVcsLockedByOther, "VCSERR_LOCKED_BY_ANOTHER_USER"},
     {kVcsAlreadyOpen, "VCSERR_ALREADY_OPEN"},
     {kVcsAccessNotEnabled, "VCSERR_ACCESS_NOT_ENABLED"},
@@ -338,7 +339,9 @@ int32_t Merge(int32_t, intptr_t, intptr_t, const char* workFile, const char* mas
   if (!ReadWhole(workFile, &work, &missing)) return missing ? kVcsFileNotFound : kVcsCannotWrite;
   int conflicts = 0;
   std::string merged = Merge3(work, b->text, m->text, NamePart(workFile), "revision " + m->number.Text(), &conflicts);
-  return ReplaceFile(workFile, merged) ? kVcsOk : kVcsCannotWrite;
+  if (!ReplaceFile(workFile, merged)) return kVcsCannotWrite;
+  // The file holds both sides of each conflict between marker lines: merged, but not cleanly.
+  return conflicts ? kVcsMergeConflicts : kVcsOk;
 }
 
 int32_t DeleteRevision(intptr_t, const char* revision, const char* workFile, int32_t end) {

@@ -507,8 +507,11 @@ TEST_F(VcsLibrary, MergeAgreesWithDiff3AndMerge) {
     Edit(c.master);
     ASSERT_EQ(Put(), kVcsOk);  // 1.1 master
     Edit(c.work);
-    ASSERT_EQ(Call<MergeProc>(7, 2, 0, 0, Work().c_str(), "1.1", Work().c_str(), "1.0", Work().c_str(), -1), kVcsOk);
+    const int32_t merged = Call<MergeProc>(7, 2, 0, 0, Work().c_str(), "1.1", Work().c_str(), "1.0", Work().c_str(), -1);
     const std::string ours = dir_.read("project/main.c");
+    // A merge with conflicts says so (as merge's exit status does) and writes the marked text.
+    const bool conflicts = ours.find("<<<<<<<") != std::string::npos;
+    EXPECT_EQ(merged, conflicts ? kVcsMergeConflicts : kVcsOk) << c.work;
     dir_.write("w", c.work);
     dir_.write("b", c.base);
     dir_.write("m", c.master);
@@ -518,6 +521,7 @@ TEST_F(VcsLibrary, MergeAgreesWithDiff3AndMerge) {
     pftest::RunResult mg = pftest::Run({"merge", "-p", "-q", "-L", "main.c", "-L", "base", "-L", "revision 1.1",
                                         dir_.host("w"), dir_.host("b"), dir_.host("m")});
     EXPECT_EQ(ours, mg.out) << c.work;
+    EXPECT_EQ(mg.code, conflicts ? 1 : 0) << c.work;
     if (ours.find("<<<<<<<") == std::string::npos && std::string(c.master) != c.work) {
       pftest::RunResult plain = pftest::Run({"diff3", "-m", dir_.host("w"), dir_.host("b"), dir_.host("m")});
       EXPECT_EQ(ours, plain.out) << c.work;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "edbuffer.h"
 #include "linesrv.h"
 #include "pftest.h"
 
@@ -61,6 +62,39 @@ TEST(LineServer, ServesTheEditorsLines) {
   EXPECT_EQ(longest, 0u);
   EXPECT_EQ(count, 1u);
   server->Release();
+}
+
+// A kept (persistent) buffer outlives its last reference; no longer kept, it closes once its
+// users have gone, but never under a caller that still has it.
+TEST(LineServer, AKeptBufferStaysOpenUntilItIsNoLongerKept) {
+  pftest::TempDir dir;
+  dir.write("kept.c", "int k;\r\n");
+  const auto setKept = [](cEditBuffer* b, bool kept) {
+    sFileTypeOptions o = b->Options();
+    o.kept = kept ? 1 : 0;
+    b->ImportRecord(o);
+  };
+  cEditBuffer* buffer = linesrv::OpenBuffer(dir.win("kept.c"));
+  ASSERT_NE(buffer, nullptr);
+  setKept(buffer, true);
+  linesrv::ReleaseBuffer(buffer);
+  EXPECT_EQ(linesrv::OpenBufferCount(), 1);
+  EXPECT_EQ(linesrv::OpenBuffer(dir.win("kept.c")), buffer);  // the same text, not a new load
+  setKept(buffer, false);
+  EXPECT_EQ(linesrv::OpenBufferCount(), 1);  // the caller still has it
+  linesrv::ReleaseBuffer(buffer);
+  EXPECT_EQ(linesrv::OpenBufferCount(), 0);
+
+  // Kept again and left with only the hold: it stays until the holds are dropped.
+  buffer = linesrv::OpenBuffer(dir.win("kept.c"));
+  setKept(buffer, true);
+  setKept(buffer, false);
+  setKept(buffer, true);
+  linesrv::ReleaseBuffer(buffer);
+  setKept(buffer, false);
+  EXPECT_EQ(linesrv::OpenBufferCount(), 1);
+  linesrv::UnholdAll();
+  EXPECT_EQ(linesrv::OpenBufferCount(), 0);
 }
 
 }  // namespace
