@@ -219,6 +219,13 @@ void DrRepaintMarkers() {
   if (HWND source = SourceWindowNow()) RedrawWindow(source, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
+// After the session's breakpoints changed: the margins, and the views that list or mark them.
+void DrBreakpointsChanged() {
+  DrRepaintMarkers();
+  BptWin::Changed();
+  ::ViewMgr::FlushAndUpdate();
+}
+
 // The execution line in its source window, and the markers of every source window.
 void DrShowPosition() {
   const ::Session::Where w = ::Session::Position();
@@ -338,7 +345,7 @@ void DrAsmSetExecutionPoint() {
 void DrAsmClearBreakpoint() {
   uint32_t a = 0;
   if (DrAsmLine(&a) && Breakpoints::Remove(a)) Trace("session: breakpoint removed at 0x%08X", a);
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
 }
 void DrAsmSetBreakpoint() {
   uint32_t a = 0;
@@ -350,7 +357,7 @@ void DrAsmSetBreakpoint() {
   const ::Session::Where w = ::Session::PositionOf(a);
   r.line = w.lineStart ? w.line : 0;
   if (Breakpoints::SetCode(r)) Trace("session: breakpoint set at 0x%08X", a);
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
 }
 
 intptr_t DrKey(uint16_t module, uint16_t file);
@@ -1104,7 +1111,7 @@ bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t mod
   Trace("session: breakpoint %s at %s line %d: pass count %u, condition \"%s\"%s%s", created ? "set" : "changed",
         DrBase(file).c_str(), static_cast<int>(line), f.limit, f.condition.c_str(), f.log ? ", log" : "",
         f.breaks ? ", break" : "");
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
   return true;
 }
 
@@ -1181,14 +1188,14 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
       return 0;
     }
     Trace("session: breakpoint %s at %s line %d", set ? "set" : "removed", DrBase(name).c_str(), static_cast<int>(line));
-    DrRepaintMarkers();
+    DrBreakpointsChanged();
     return 1;
   }
   if (op == kOpSetBreakpoint) return SetBreakpointAt(name, static_cast<uint16_t>(line)) ? 1 : 0;
   if (op == kOpClearBreakpoints) {
     Breakpoints::DeleteAllCode();
     Trace("session: breakpoints cleared");
-    DrRepaintMarkers();
+    DrBreakpointsChanged();
     return 1;
   }
   if (op == kOpRunToCursor) {
@@ -2117,7 +2124,7 @@ CmdWin::Host CommandLineHost() {
     return w.line != 0 && open(w.module, w.file, w.line);
   };
   h.rebuildViews = [](int kind) { ::ViewMgr::RefreshKinds(::BitSet::Make32({kind})); };
-  h.breakpointsChanged = [] { DrRepaintMarkers(); };
+  h.breakpointsChanged = [] { DrBreakpointsChanged(); };
   h.flushViews = [] { ::ViewMgr::FlushAndUpdate(); };
   return h;
 }
