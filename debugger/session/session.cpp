@@ -611,6 +611,7 @@ StopInfo FromCode(int code) {
     case -4: s.kind = Stop::Breakpoint; break;
     case -3:
     case -11: s.kind = Stop::Step; break;
+    case Win32Dbg::kTrapWatch: s.kind = Stop::Watchpoint; break;
     case -6:
       s.kind = Stop::Ended;
       s.exitCode = Win32Dbg::LastExitCode();

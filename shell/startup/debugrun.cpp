@@ -858,7 +858,7 @@ void DrJavaAfter(int code) {
 }
 
 // The stop-status of a stop: breakpoint triggered, line step, protection fault (an exception),
-// break button, DLL load, else stopped.
+// break button, DLL load, watchpoint triggered, else stopped.
 int DrStopStatus(::Session::Stop kind) {
   switch (kind) {
     case ::Session::Stop::Breakpoint: return 35;
@@ -866,6 +866,7 @@ int DrStopStatus(::Session::Stop kind) {
     case ::Session::Stop::Exception: return 30;
     case ::Session::Stop::Break: return 44;
     case ::Session::Stop::DllLoaded: return 33;
+    case ::Session::Stop::Watchpoint: return 40;
     default: return 2;
   }
 }
@@ -938,6 +939,10 @@ void DrAfter(const ::Session::StopInfo& s) {
     }
     case ::Session::Stop::Break:
       Trace("session: program stopped by the break");
+      state = "break";
+      break;
+    case ::Session::Stop::Watchpoint:
+      Trace("session: program stopped by a watchpoint");
       state = "break";
       break;
     case ::Session::Stop::DllLoaded:

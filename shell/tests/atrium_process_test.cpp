@@ -909,6 +909,7 @@ const Case kCases[] = {
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
+    {"debug_watch_stop", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
     {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"debug_args", "", 0, "svcpeer console ARGS args", 0},

@@ -57,7 +57,8 @@ Where PositionOf(uint32_t eip);
 
 // Break: the user's break (Break) stopped the program where it was.
 // DllLoaded: with the ask-for-DLL setting on, a run stops when the program loads a DLL.
-enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break, DllLoaded };
+// Watchpoint: a hardware watchpoint caught an access to the bytes it watches.
+enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break, DllLoaded, Watchpoint };
 struct StopInfo {
   Stop kind = Stop::Other;
   int code = 0;            // the kernel's stop code
