@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,6 +69,11 @@ HWND dr_source = nullptr;
 bool dr_hostSet = false;
 // A run of the run-step thread is in hand: its end comes as kRunOverMessage to the main window.
 bool dr_awaiting = false;
+// The lines for the debugger's log handed over by the run-step thread during a run (the last
+// kLogLinesKept of them: a log-only breakpoint in a loop that runs for hours fills no memory).
+constexpr size_t kLogLinesKept = 4096;
+std::mutex dr_logLock;
+std::deque<std::string> dr_logLines;
 // What the command that started the run does at its stop (the focus given back).
 std::function<void()> dr_atStop;
 
@@ -391,6 +398,12 @@ void DrSetHost() {
     Trace("session: debugger log: %s", text.c_str());
     // The program's debug messages are the trace view's lines (and the trace file's).
     TraceRing::Add(11, static_cast<int>(text.size()), text.c_str());
+  };
+  h.logLine = [](const std::string& text) {
+    Trace("session: debugger log: %s", text.c_str());
+    std::lock_guard<std::mutex> lock(dr_logLock);
+    if (dr_logLines.size() >= kLogLinesKept) dr_logLines.pop_front();
+    dr_logLines.push_back(text);
   };
   ::Session::SetHost(h);
   AsmMargin::SetLineProcs({DrAsmBreakpointAtLine, DrAsmExecutionAtLine, DrAsmRunToLine, DrAsmSetExecutionPoint,
@@ -913,7 +926,22 @@ void DrJavaRunAsync(int mode) {
   });
 }
 
+// The lines for the debugger's log that came during the run (a breakpoint's log text at each
+// hit that acts): the log view takes them once the run is over, on this thread.
+void DrFlushLogLines() {
+  std::deque<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(dr_logLock);
+    lines.swap(dr_logLines);
+  }
+  for (const std::string& line : lines) {
+    Kernel::WriteString(static_cast<int>(line.size()) - 1, line.c_str());
+    Kernel::WriteLn();
+  }
+}
+
 void DrAfter(const ::Session::StopInfo& s) {
+  DrFlushLogLines();
   const char* state = "";
   switch (s.kind) {
     case ::Session::Stop::Ended:
