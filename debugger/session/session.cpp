@@ -312,6 +312,16 @@ void RemoveAll() {
   bp_planted.clear();
 }
 
+namespace {
+// A line for the debugger's log.
+void LogLine(const std::string& text) {
+  if (ss_host.logLine)
+    ss_host.logLine(text);
+  else if (ss_host.logText)
+    ss_host.logText(text);
+}
+}  // namespace
+
 // A hit of a breakpoint: true when it stops the program (its condition true, its pass limit
 // reached, not log-only). A condition that cannot be evaluated stops the program, and *message
 // says why: a breakpoint that silently never acts would look like code never reached.
@@ -325,7 +335,7 @@ bool Hit(uint32_t address, const RegSetRec& regs, std::string* message) {
       if (!condition) {
         if (!CompileAt(address, b.condition, &condition, &error) || !condition) {
           *message = "The breakpoint's condition \"" + b.condition + "\" does not compile: " + error;
-          if (ss_host.logText) ss_host.logText("-- error: " + *message);
+          LogLine("-- error: " + *message);
           return true;
         }
         bp_conditions.push_back({address, condition});
@@ -333,14 +343,14 @@ bool Hit(uint32_t address, const RegSetRec& regs, std::string* message) {
       const int truth = EvaluateCondition(condition, regs, &error);
       if (truth < 0) {
         *message = "The breakpoint's condition \"" + b.condition + "\" could not be evaluated: " + error;
-        if (ss_host.logText) ss_host.logText("-- error: " + *message);
+        LogLine("-- error: " + *message);
         return true;
       }
       if (truth == 0) return false;
     }
     ++b.hits;
     if (b.limit > 1 && b.hits < b.limit) return false;
-    if ((b.flags & kLog) && ss_host.logText) ss_host.logText("-- " + b.logText.substr(0, 79));
+    if (b.flags & kLog) LogLine("-- " + b.logText.substr(0, 79));
     return (b.flags & kBreak) != 0;
   }
   return false;
@@ -611,6 +621,7 @@ StopInfo FromCode(int code) {
     case -4: s.kind = Stop::Breakpoint; break;
     case -3:
     case -11: s.kind = Stop::Step; break;
+    case Win32Dbg::kTrapWatch: s.kind = Stop::Watchpoint; break;
     case -6:
       s.kind = Stop::Ended;
       s.exitCode = Win32Dbg::LastExitCode();

@@ -3,6 +3,7 @@
 // the breakpoint kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -36,7 +37,7 @@ void u16(std::string& o, uint16_t v) {
 }
 
 struct Seen {
-  std::vector<std::string> errors, status, boxes, log;
+  std::vector<std::string> errors, status, boxes, log, logLines;
 };
 
 class SessionKit : public ::testing::Test {
@@ -47,7 +48,8 @@ class SessionKit : public ::testing::Test {
     Session::SetHost({[this](int, const std::string& t) { seen.errors.push_back(t); },
                       [this](const std::string& t) { seen.status.push_back(t); },
                       [this](const std::string& t) { seen.boxes.push_back(t); },
-                      [this](const std::string& t) { seen.log.push_back(t); }});
+                      [this](const std::string& t) { seen.log.push_back(t); },
+                      [this](const std::string& t) { seen.logLines.push_back(t); }});
     // The program in a folder of the test's own (its breakpoint file goes beside it); a name
     // with a blank, which is never split.
     std::ifstream in(std::string(KIT_DIR) + "/hello.exe", std::ios::binary);
@@ -447,9 +449,11 @@ TEST_F(SessionKit, ACountedBreakpointActsFromItsLimitOnAndALogOnlyOneLetsTheProg
   ASSERT_TRUE(Breakpoints::SetCode(log));
   Session::StopInfo s = Session::Go();
   EXPECT_EQ(s.kind, Session::Stop::Ended);
-  // 10,000 calls, four of them stopped at or passed before the log-only breakpoint was set.
-  EXPECT_EQ(seen.log.size(), 10000u - 4u);
-  EXPECT_EQ(seen.log.back(), "-- marked");
+  // 10,000 calls, four of them stopped at or passed before the log-only breakpoint was set; the
+  // texts are the debugger's log lines, not debug texts of the program.
+  EXPECT_EQ(seen.logLines.size(), 10000u - 4u);
+  EXPECT_EQ(seen.logLines.back(), "-- marked");
+  EXPECT_EQ(std::count(seen.log.begin(), seen.log.end(), "-- marked"), 0);
 }
 
 // A breakpoint file from elsewhere: its texts are kept up to 255 characters, and a file that ends

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,6 +69,11 @@ HWND dr_source = nullptr;
 bool dr_hostSet = false;
 // A run of the run-step thread is in hand: its end comes as kRunOverMessage to the main window.
 bool dr_awaiting = false;
+// The lines for the debugger's log handed over by the run-step thread during a run (the last
+// kLogLinesKept of them: a log-only breakpoint in a loop that runs for hours fills no memory).
+constexpr size_t kLogLinesKept = 4096;
+std::mutex dr_logLock;
+std::deque<std::string> dr_logLines;
 // What the command that started the run does at its stop (the focus given back).
 std::function<void()> dr_atStop;
 
@@ -219,6 +226,13 @@ void DrRepaintMarkers() {
   if (HWND source = SourceWindowNow()) RedrawWindow(source, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
+// After the session's breakpoints changed: the margins, and the views that list or mark them.
+void DrBreakpointsChanged() {
+  DrRepaintMarkers();
+  BptWin::Changed();
+  ::ViewMgr::FlushAndUpdate();
+}
+
 // The execution line in its source window, and the markers of every source window.
 void DrShowPosition() {
   const ::Session::Where w = ::Session::Position();
@@ -338,7 +352,7 @@ void DrAsmSetExecutionPoint() {
 void DrAsmClearBreakpoint() {
   uint32_t a = 0;
   if (DrAsmLine(&a) && Breakpoints::Remove(a)) Trace("session: breakpoint removed at 0x%08X", a);
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
 }
 void DrAsmSetBreakpoint() {
   uint32_t a = 0;
@@ -350,7 +364,7 @@ void DrAsmSetBreakpoint() {
   const ::Session::Where w = ::Session::PositionOf(a);
   r.line = w.lineStart ? w.line : 0;
   if (Breakpoints::SetCode(r)) Trace("session: breakpoint set at 0x%08X", a);
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
 }
 
 intptr_t DrKey(uint16_t module, uint16_t file);
@@ -384,6 +398,12 @@ void DrSetHost() {
     Trace("session: debugger log: %s", text.c_str());
     // The program's debug messages are the trace view's lines (and the trace file's).
     TraceRing::Add(11, static_cast<int>(text.size()), text.c_str());
+  };
+  h.logLine = [](const std::string& text) {
+    Trace("session: debugger log: %s", text.c_str());
+    std::lock_guard<std::mutex> lock(dr_logLock);
+    if (dr_logLines.size() >= kLogLinesKept) dr_logLines.pop_front();
+    dr_logLines.push_back(text);
   };
   ::Session::SetHost(h);
   AsmMargin::SetLineProcs({DrAsmBreakpointAtLine, DrAsmExecutionAtLine, DrAsmRunToLine, DrAsmSetExecutionPoint,
@@ -851,7 +871,7 @@ void DrJavaAfter(int code) {
 }
 
 // The stop-status of a stop: breakpoint triggered, line step, protection fault (an exception),
-// break button, DLL load, else stopped.
+// break button, DLL load, watchpoint triggered, else stopped.
 int DrStopStatus(::Session::Stop kind) {
   switch (kind) {
     case ::Session::Stop::Breakpoint: return 35;
@@ -859,6 +879,7 @@ int DrStopStatus(::Session::Stop kind) {
     case ::Session::Stop::Exception: return 30;
     case ::Session::Stop::Break: return 44;
     case ::Session::Stop::DllLoaded: return 33;
+    case ::Session::Stop::Watchpoint: return 40;
     default: return 2;
   }
 }
@@ -905,7 +926,22 @@ void DrJavaRunAsync(int mode) {
   });
 }
 
+// The lines for the debugger's log that came during the run (a breakpoint's log text at each
+// hit that acts): the log view takes them once the run is over, on this thread.
+void DrFlushLogLines() {
+  std::deque<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(dr_logLock);
+    lines.swap(dr_logLines);
+  }
+  for (const std::string& line : lines) {
+    Kernel::WriteString(static_cast<int>(line.size()) - 1, line.c_str());
+    Kernel::WriteLn();
+  }
+}
+
 void DrAfter(const ::Session::StopInfo& s) {
+  DrFlushLogLines();
   const char* state = "";
   switch (s.kind) {
     case ::Session::Stop::Ended:
@@ -931,6 +967,10 @@ void DrAfter(const ::Session::StopInfo& s) {
     }
     case ::Session::Stop::Break:
       Trace("session: program stopped by the break");
+      state = "break";
+      break;
+    case ::Session::Stop::Watchpoint:
+      Trace("session: program stopped by a watchpoint");
       state = "break";
       break;
     case ::Session::Stop::DllLoaded:
@@ -1104,7 +1144,7 @@ bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t mod
   Trace("session: breakpoint %s at %s line %d: pass count %u, condition \"%s\"%s%s", created ? "set" : "changed",
         DrBase(file).c_str(), static_cast<int>(line), f.limit, f.condition.c_str(), f.log ? ", log" : "",
         f.breaks ? ", break" : "");
-  DrRepaintMarkers();
+  DrBreakpointsChanged();
   return true;
 }
 
@@ -1181,14 +1221,14 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
       return 0;
     }
     Trace("session: breakpoint %s at %s line %d", set ? "set" : "removed", DrBase(name).c_str(), static_cast<int>(line));
-    DrRepaintMarkers();
+    DrBreakpointsChanged();
     return 1;
   }
   if (op == kOpSetBreakpoint) return SetBreakpointAt(name, static_cast<uint16_t>(line)) ? 1 : 0;
   if (op == kOpClearBreakpoints) {
     Breakpoints::DeleteAllCode();
     Trace("session: breakpoints cleared");
-    DrRepaintMarkers();
+    DrBreakpointsChanged();
     return 1;
   }
   if (op == kOpRunToCursor) {
@@ -2117,7 +2157,7 @@ CmdWin::Host CommandLineHost() {
     return w.line != 0 && open(w.module, w.file, w.line);
   };
   h.rebuildViews = [](int kind) { ::ViewMgr::RefreshKinds(::BitSet::Make32({kind})); };
-  h.breakpointsChanged = [] { DrRepaintMarkers(); };
+  h.breakpointsChanged = [] { DrBreakpointsChanged(); };
   h.flushViews = [] { ::ViewMgr::FlushAndUpdate(); };
   return h;
 }

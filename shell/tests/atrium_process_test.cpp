@@ -1009,6 +1009,11 @@ const Case kCases[] = {
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
+    {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
+    {"debug_watch_stop", "", 0, "svcpeer console LOOP loop", 0},
+    // The log's fourth line, empty before the Go, holds the breakpoint's first "-- pass".
+    {.script = "debug_bpt_log", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
+     .changes = {{"debug_bpt_log_before.png", "debug_bpt_log.png", nullptr, {60, 86, 130, 95}}}},
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
     {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"debug_args", "", 0, "svcpeer console ARGS args", 0},

@@ -64,7 +64,7 @@ double VbViews(const std::string& kit, int hits, bool withViews) {
   DbgViews::Init();
   Session::SetHost({[](int, const std::string& t) { fprintf(stderr, "error: %s\n", t.c_str()); },
                     [](const std::string&) {}, [](const std::string& t) { fprintf(stderr, "box: %s\n", t.c_str()); },
-                    [](const std::string&) {}});
+                    [](const std::string&) {}, [](const std::string&) {}});
   // The program in a folder of the run's own: its breakpoint file goes beside it.
   char folder[] = "/tmp/views_bench_kit.XXXXXX";
   if (!mkdtemp(folder)) return -2;

@@ -68,10 +68,6 @@ const Breakpoints::BreakRec* BwCurrent(uint16_t* n) {
   return &all[v->currentLine - 1];
 }
 
-void BwChanged() {
-  ViewMgr::RefreshKinds(1u << 14 | 1u << 8);
-  ViewMgr::MarkKindDirty(6, 0);
-}
 
 void BwHeader(ViewRec& v) {
   if (!v.contentShown) return;
@@ -157,6 +153,11 @@ std::string PendingLineText(const std::string& file, int32_t line) {
 }
 
 void SetHost(Host host) { bw.host = std::move(host); }
+
+void Changed() {
+  ViewMgr::RefreshKinds(1u << 14 | 1u << 8);
+  ViewMgr::MarkKindDirty(6, 0);
+}
 
 void Setup(ViewRec& view) {
   view.lineCount = 0;
@@ -287,7 +288,7 @@ void Delete() {
   const Breakpoints::BreakRec* b = BwCurrent(&n);
   if (!b || !Breakpoints::Remove(b->address)) return;
   Kernel::WriteMsgNum(84, n);
-  BwChanged();
+  Changed();
 }
 
 void DeleteAll() {
@@ -300,7 +301,7 @@ void DeleteAll() {
   }
   Kernel::WriteMsg(85);
   Breakpoints::DeleteAllCode();
-  BwChanged();
+  Changed();
 }
 
 void Enable() {
@@ -308,7 +309,7 @@ void Enable() {
   const Breakpoints::BreakRec* b = BwCurrent(&n);
   if (!b) return;
   Kernel::WriteMsgNum(181, n);
-  if (Breakpoints::SetEnabled(b->address, true)) BwChanged();
+  if (Breakpoints::SetEnabled(b->address, true)) Changed();
 }
 
 void Disable() {
@@ -316,7 +317,7 @@ void Disable() {
   const Breakpoints::BreakRec* b = BwCurrent(&n);
   if (!b) return;
   Kernel::WriteMsgNum(182, n);
-  if (Breakpoints::SetEnabled(b->address, false)) BwChanged();
+  if (Breakpoints::SetEnabled(b->address, false)) Changed();
 }
 
 bool Details(uint32_t address) { return dbg::ProgramLoaded && bw.host.details && bw.host.details(address); }
@@ -324,7 +325,7 @@ bool Details(uint32_t address) { return dbg::ProgramLoaded && bw.host.details &&
 void SetAt(uint32_t address) {
   if (!dbg::ProgramLoaded || !bw.host.details || !bw.host.details(address)) return;
   Kernel::WriteMsgAddr(144, dbg::FlatAddr(address));
-  BwChanged();
+  Changed();
 }
 
 bool EditCurrent() {

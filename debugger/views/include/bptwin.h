@@ -40,6 +40,9 @@ void SetHost(Host host);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
+// After the breakpoint store changed elsewhere (a source window, a dialog): the breakpoint and
+// assembly views are rebuilt and the source views marked for redraw.
+void Changed();
 // After a stop: a breakpoint at the stop's address becomes the one hit last.
 void AfterStop(uint32_t eip);
 

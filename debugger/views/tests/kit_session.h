@@ -27,7 +27,7 @@ namespace kitsession {
 inline void Start() {
   nativestart::Start();
   Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
-                    [](const std::string&) {}});
+                    [](const std::string&) {}, [](const std::string&) {}});
   ViewKinds::Reset();
   DbgViews::Init();
 }

@@ -19,8 +19,12 @@ struct Host {
   std::function<void(const std::string& text)> showStatus;
   // A warning message box.
   std::function<void(const std::string& text)> warningBox;
-  // A line of the log view (log-only breakpoints, the program's debug texts).
+  // A debug text of the program (a line of the trace view).
   std::function<void(const std::string& text)> logText;
+  // A line of the debugger's log: a breakpoint's log text at a hit that acts, the error of a
+  // condition that cannot be used. It is handed over on the thread that runs the program (the
+  // host writes it to the log once the run is over); logText takes it when this is not set.
+  std::function<void(const std::string& text)> logLine;
 };
 void SetHost(Host host);
 // Hands a text to the host's caption status (the debug information being read).
@@ -57,7 +61,8 @@ Where PositionOf(uint32_t eip);
 
 // Break: the user's break (Break) stopped the program where it was.
 // DllLoaded: with the ask-for-DLL setting on, a run stops when the program loads a DLL.
-enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break, DllLoaded };
+// Watchpoint: a hardware watchpoint caught an access to the bytes it watches.
+enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break, DllLoaded, Watchpoint };
 struct StopInfo {
   Stop kind = Stop::Other;
   int code = 0;            // the kernel's stop code
