@@ -1133,6 +1133,9 @@ const Case kCases[] = {
     {.script = "resource_icon", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj", .sources = "../../../resources/graphics/tests/fixtures",
      .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc", .inPlaceToolBarShot = "resource_icon.png",
      .inPlaceToolBar = {282, 54, 794, 78}},
+    // A resource script chosen in File / Open... goes to the resource editor when the user says so.
+    {.script = "resource_script_open", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_script_open_editor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
