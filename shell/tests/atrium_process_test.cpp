@@ -1136,6 +1136,8 @@ const Case kCases[] = {
     // A resource script chosen in File / Open... goes to the resource editor when the user says so.
     {.script = "resource_script_open", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
      .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_script_open_editor"},
+    {.script = "resource_script_open_text", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
