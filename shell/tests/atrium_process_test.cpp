@@ -1163,6 +1163,11 @@ const Case kCases[] = {
     {.script = "resource_cursor_hotspot", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
      .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_cursor_hotspot_editor",
      .savedResourceScript = "graphics.rc"},
+    // An icon of a project's resource script gets a third device image; the saved script still
+    // names the icon's own file as the script spelled it, which holds the three images.
+    {.script = "resource_icon_image", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_icon_image_editor",
+     .savedResourceScript = "graphics.rc"},
     {.script = "resource_script_open_text", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
      .sources = "../../../resources/graphics/tests/fixtures"},
 };
