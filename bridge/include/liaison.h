@@ -90,6 +90,9 @@ PFAPI int InitViewPaletteDesc(LiaisonPaletteDesc* descriptors, LiaisonPaletteNam
 
 // Files and paths. The placement value is the address of the screen rectangle to open the window
 // at (zero right and bottom: the default size), or 0 for the editor's own place.
+// Answers 0 when a file was opened (its full path in the buffer), else non-zero with the buffer
+// emptied; with an empty path, no window and no placement (the editor's Open dialog), a chosen
+// resource script or binary resource is not opened: the answer is 2 with its path in the buffer.
 PFAPI int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG_PTR placement);
 PFAPI int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG_PTR placement);
 PFAPI void PlugInGetCurTextFile(char* buffer, int size);

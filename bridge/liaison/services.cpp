@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bridgestate.h"
@@ -42,12 +43,16 @@ class cEditorText {
 
 // Steps 2-4 of opening a file for the main program: the open flags, then open in the window's
 // agent or open and show. Answers the editor's result (0 opened).
+uint32_t HostOpenFlags(const char* path, bool debugging) {
+  uint32_t flags = kHostOpenFlags;
+  if (path && *path) flags &= ~kOpenNewFile;
+  return flags | (debugging ? kDebugOpenFlags : kOpenRemember);
+}
+
 int32_t OpenForHost(char** path, LiaisonWindowRecord* record, int line, LONG_PTR placement, bool debugging) {
   iBufferOpening* buffers = Bound<iBufferOpening>(Bridge().pBufferCommands);
   if (!buffers) return kQuillNotAvailable;
-  uint32_t flags = kHostOpenFlags;
-  if (*path && **path) flags &= ~kOpenNewFile;
-  flags |= debugging ? kDebugOpenFlags : kOpenRemember;
+  const uint32_t flags = HostOpenFlags(*path, debugging);
   if (line < 1) line = -1;
   if (record) {
     LIAISON_ASSERT(record->window, "pWindowRecord->hwnd");
@@ -73,6 +78,27 @@ int32_t OpenForHost(char** path, LiaisonWindowRecord* record, int line, LONG_PTR
 bool Debugging() {
   const atrium::sHostRecord* r = Bridge().record;
   return r && r->pbDebugActive && *r->pbDebugActive;
+}
+
+// Resource scripts and binary resources are the resource editor's files: the environment asks
+// how to open a script and gives the editor the binary ones.
+bool IsResourceFile(const char* path) {
+  const char* dot = path ? std::strrchr(path, '.') : nullptr;
+  if (!dot || std::strpbrk(dot, "\\/")) return false;
+  for (const char* ext : {".rc", ".rc2", ".dlg", ".res", ".cur", ".bmp", ".ico", ".fnt"})
+    if (lstrcmpiA(dot, ext) == 0) return true;
+  return false;
+}
+
+// The editor's Open dialog for the main program: the chosen file is read (so the dialog keeps
+// its checks: a missing or unreadable file keeps it open) but not yet shown. A resource file
+// comes back as chosen; any other is shown. Answers 0 shown, 2 a resource file chosen, 1 none.
+int OpenChosenForHost(char** path, bool debugging) {
+  iBufferOpening* buffers = Bound<iBufferOpening>(Bridge().pBufferCommands);
+  if (!buffers) return 1;
+  if (buffers->OpenBufferText(path, HostOpenFlags(*path, debugging), nullptr) != kQuillOk || !*path || !**path) return 1;
+  if (IsResourceFile(*path)) return 2;
+  return OpenForHost(path, nullptr, -1, 0, debugging) == kQuillOk ? 0 : 1;
 }
 
 // Loads one bitmap of a palette descriptor ("SU" + base name and so on) and keeps it in the
@@ -236,6 +262,16 @@ int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG_PT
   if (!path) return 1;
   liaison_services::cEditorText text(path);
   bool debugging = liaison_services::Debugging();
+  if (!*path && !record && !placement && text.Ok()) {
+    // File Open: the environment opens a chosen resource file itself.
+    const int answer = liaison_services::OpenChosenForHost(text.Address(), debugging);
+    if (answer != 1 && text.Get() && std::strlen(text.Get()) < liaison_services::kPathBufferSize) {
+      std::strcpy(path, text.Get());
+      return answer;
+    }
+    path[0] = 0;
+    return 1;
+  }
   int32_t result = text.Ok() ? liaison_services::OpenForHost(text.Address(), record, line, placement, debugging) : kQuillNotAvailable;
   if (result == kQuillOk && text.Get() && std::strlen(text.Get()) < liaison_services::kPathBufferSize) {
     std::strcpy(path, text.Get());

@@ -146,6 +146,10 @@ struct Case {
   // the same name before the session (the case is skipped without the compiler); windres's script
   // of that .RES, as the session left it, follows the transcript (skipped without windres).
   const char* resourceScript = nullptr;
+  // A resource script of the run's folder that the session saved: compiled by llvm-rc-14 with the
+  // image files it names, and windres's script of the result follows the transcript (the case is
+  // skipped without the two tools).
+  const char* savedResourceScript = nullptr;
   // A screenshot of the session and the screen rectangle (left, top, right, bottom) where the
   // resource editor's in-place tool bar lies in it: its buttons' pictures must show there.
   const char* inPlaceToolBarShot = nullptr;
@@ -494,6 +498,9 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
   }
   std::string compiledRes;
+  if (c.savedResourceScript)
+    for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+      if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   if (c.resourceScript) {
     if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
     if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "windres is not installed";
@@ -712,6 +719,21 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     const pftest::RunResult read = pftest::Run(
         {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(compiledRes), "-o", dir.host("windres.rc")}, options);
     got += "-- windres " + compiledRes + ": exit " + std::to_string(read.code) + " --\n" + read.out + ReadFile(dir.host("windres.rc"));
+  }
+  if (c.savedResourceScript) {
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    options.cwd = dir.host();
+    const pftest::RunResult compiled = pftest::Run(
+        {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("saved.res"), "--", dir.host(c.savedResourceScript)}, options);
+    got += std::string("-- llvm-rc-14 ") + c.savedResourceScript + ": exit " + std::to_string(compiled.code) + " --\n" +
+           compiled.out;
+    if (compiled.code == 0) {
+      const pftest::RunResult read = pftest::Run(
+          {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("saved.res"), "-o", dir.host("saved.rc")},
+          options);
+      got += "-- windres: exit " + std::to_string(read.code) + " --\n" + read.out + ReadFile(dir.host("saved.rc"));
+    }
   }
   if (c.writtenSource) {
     const std::string written = dir.host(c.writtenSource);
@@ -1262,6 +1284,21 @@ const Case kCases[] = {
     {.script = "resource_icon", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj", .sources = "../../../resources/graphics/tests/fixtures",
      .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc", .inPlaceToolBarShot = "resource_icon.png",
      .inPlaceToolBar = {282, 54, 794, 78}},
+    // A resource script chosen in File / Open... goes to the resource editor when the user says so.
+    {.script = "resource_script_open", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_script_open_editor"},
+    // A cursor of a project's resource script gets a hot spot in place; the saved script still
+    // names the cursor's own file, which holds the hot spot.
+    {.script = "resource_cursor_hotspot", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_cursor_hotspot_editor",
+     .savedResourceScript = "graphics.rc"},
+    // An icon of a project's resource script gets a third device image; the saved script still
+    // names the icon's own file as the script spelled it, which holds the three images.
+    {.script = "resource_icon_image", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures", .editorScript = "resource_icon_image_editor",
+     .savedResourceScript = "graphics.rc"},
+    {.script = "resource_script_open_text", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj",
+     .sources = "../../../resources/graphics/tests/fixtures"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

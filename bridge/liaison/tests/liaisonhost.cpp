@@ -166,7 +166,11 @@ class cDoubleBuffers final : public tRecorded<iBufferOpening> {
   }
   int32_t OpenBufferText(char** path, uint32_t flags, iUnknown** buffer) override {
     Double("OpenBuffer path=\"%s\" (%s) flags=0x%x", Shown(*path).c_str(), Origin(*path), flags);
-    return Core()->OpenBufferText(path, flags, buffer);
+    // A read without a buffer asked for (the Open dialog's choice) takes the chosen answer.
+    if (buffer || g_fullPathAnswer.empty()) return Core()->OpenBufferText(path, flags, buffer);
+    if (g_fullPathAnswer == "FAIL") return static_cast<int32_t>(0x80000008u);
+    HandBack(path);
+    return 0;
   }
 
  private:
@@ -624,6 +628,14 @@ void FileOpening(cDoubleApp& app) {
   g_fullPathAnswer = "C:\\src\\chosen.c";
   int r = PlugInOpenFileDlg(path, nullptr, 0, 0);
   Host("-> %d, buffer \"%s\"", r, path);
+  g_debugActive = 0;
+  for (const char* chosen : {"C:\\src\\app.rc", "C:\\src\\app.ico", "FAIL"}) {
+    Host("-- PlugInOpenFileDlg: empty path, %s chosen", chosen);
+    path[0] = 0;
+    g_fullPathAnswer = chosen;
+    r = PlugInOpenFileDlg(path, nullptr, -1, 0);
+    Host("-> %d, buffer \"%s\"", r, path);
+  }
   Host("-- PlugInOpenFileDlg: a path, no debugging, line 12, placement 7");
   g_debugActive = 0;
   std::strcpy(path, "main.c");

@@ -45,6 +45,14 @@ std::string DirectoryPart(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
+// An image file the script names, as the script's item keeps it: below the script's folder, the
+// name from there (so the script goes on naming it wherever the project moves); elsewhere, whole.
+std::string NameBelowFolder(const std::string& file, const std::string& folder) {
+  if (folder.empty() || file.size() <= folder.size() || file.find("..") != std::string::npos) return file;
+  if (lstrcmpiA(file.substr(0, folder.size()).c_str(), folder.c_str()) != 0) return file;
+  return file.substr(folder.size());
+}
+
 // The dictionary's advise sink: symbols it lets go reach the document.
 class DocIDCallback final : public RE_IResourceIDNotify {
  public:
@@ -225,6 +233,10 @@ BOOL CMultiDocument::LoadScript(LPCTSTR pathIn) {
         id = m_pIDDictionary->FindOrAdd(RE_IDKIND_STRING, e->name.NameText().c_str(), -1);
       else
         id = m_pIDDictionary->FindOrAdd(RE_IDKIND_NUMBER, nullptr, e->name.GetOrdinal());
+      // The file the statement names stays the resource's file: saving writes the image there.
+      if (!e->referencedFile.empty())
+        item->GetEditorDoc()->SetFileName(
+            NameBelowFolder(e->referencedFile, DirectoryPart(path)).c_str());
       item->SetIDDictionary(m_pIDDictionary);
       item->SetResourceID(id);
       item->SetMemoryFlags(e->memoryFlags);

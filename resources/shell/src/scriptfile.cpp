@@ -484,7 +484,9 @@ void CScriptResourceFile::OnResource(const RU_CNameOrOrdinal& rawType, const RU_
     for (int i = 0; i < 4; ++i) e->symbols[i] = static_cast<uint8_t>(symbolCount >> (8 * i));
     e->symbols.insert(e->symbols.end(), p, q);
   }
-  if (referencedFile && *referencedFile) e->referencedFile = Upper(referencedFile);
+  // The name keeps its letters as the script has them: the script is written back with it, and a
+  // file system that tells cases apart must still find the file.
+  if (referencedFile && *referencedFile) e->referencedFile = referencedFile;
   if (type.IsEqual(DLGINIT_ID())) e->records.push_back(CSourceRecord{source, spanStart, spanEnd});
 }
 

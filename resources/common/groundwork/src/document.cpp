@@ -163,7 +163,9 @@ BOOL RE_CDocument::ChangeFileName(const char* name, UINT extensionId, CDataExcha
   CString upper = fixed.c_str();
   upper.MakeUpper();
   CString current;
-  if (!GetFileName(current) || current == upper) return FALSE;
+  // File names are the same whatever the case of their letters: the page's name, upper-cased,
+  // still names the file the script named.
+  if (!GetFileName(current) || current.CompareNoCase(upper) == 0) return FALSE;
   CString full;
   GetFullPath(upper, full);
   if (RU_CheckPath(full) != 0) {

@@ -61,7 +61,7 @@ struct CResourceEntry {
   IStream* data = nullptr;
   int32_t startPos = kUnknownPosition;
   int32_t endPos = kUnknownPosition;
-  std::string referencedFile;  // upper case; empty when none
+  std::string referencedFile;  // as the compiler found it; empty when none
   // Where a resource read from a script came from: the document's source-file object (not owned;
   // the document's list keeps it), the names of the symbols its statements use (a u32 count, then
   // the NUL-ended names) and its further spans.
