@@ -37,6 +37,14 @@ void RunGolden(const std::string& name, const std::string& script, const std::st
 
 }  // namespace
 
+// The test kit's folder as the agent names it (drive C: and backslashes).
+static std::string KitFolder() {
+  std::string kit = "C:" + std::string(KIT_DIR);
+  for (char& c : kit)
+    if (c == '/') c = '\\';
+  return kit;
+}
+
 // A handle that names no window of the front end: the box, and the agent ends.
 TEST(OutpostGolden, InvalidFrontEndHandle) {
   RunGolden("invalid", "start 77\nend\n", "", {});
@@ -47,9 +55,7 @@ TEST(OutpostGolden, InvalidFrontEndHandle) {
 // the agent still quits. The program loaded again gets windows of its own.
 TEST(OutpostGolden, RunAfterTheProgramEnded) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string kit = "C:" + std::string(KIT_DIR);
-  for (char& c : kit)
-    if (c == '/') c = '\\';
+  const std::string kit = KitFolder();
   const std::string script =
       "start 4242\n"
       "cmd 9 text=" + kit + "\n"
@@ -72,9 +78,7 @@ TEST(OutpostGolden, RunAfterTheProgramEnded) {
 // thawed windows with the pump, the end.
 TEST(OutpostGolden, KitProgramSession) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string kit = "C:" + std::string(KIT_DIR);
-  for (char& c : kit)
-    if (c == '/') c = '\\';
+  const std::string kit = KitFolder();
   const std::string script =
       "start 4242\n"
       "cmd 8\n"
