@@ -517,7 +517,7 @@ void cKeyBindingPage::OnAssign() {
   if (keys.empty() || !picked) return;
   sKeyRowData row = *picked;
   if ((keys[0] & kKeyChar) && isalnum(static_cast<unsigned char>(keys[0] & 0xFF))) {
-    MessageBoxA(Window(), "Unmodifed alphanumeric disallowed as first key.", nullptr, MB_OK | MB_ICONSTOP);
+    OptionMessageBox(Window(), "Unmodifed alphanumeric disallowed as first key.", MB_OK | MB_ICONSTOP);
     return;
   }
   m_modified = true;
