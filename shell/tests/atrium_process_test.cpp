@@ -169,14 +169,15 @@ struct Case {
   bool boxWindows = false;
   // Pairs of screenshots of the session that must differ inside a screen rectangle (left, top,
   // right, bottom), and a third that must match the second there: what the session changed on
-  // the screen and kept (a row picture of the project window, say).
+  // the screen and kept (a row picture of the project window, say). With no `before`, only the
+  // match is checked: what stayed the same.
   struct Change {
     const char* before = nullptr;
     const char* after = nullptr;
     const char* kept = nullptr;
     int area[4] = {};
   };
-  Change changes[1] = {};
+  Change changes[2] = {};
   // A file of `sources` made read-only on disk before the session, or null.
   const char* readOnlySource = nullptr;
   // With vcsFiles: one more source file of that name, written at the same time long past.
@@ -618,7 +619,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     EXPECT_LE(black * 10, all * 2) << "the toolbox in " << face.shot << " shows black where its face belongs";
   }
   for (const Case::Change& change : c.changes) {
-    if (!change.before) continue;
+    if (!change.after) continue;
     // The pixels of the rectangle in one screenshot, row by row.
     const auto area = [&dir, &change](const char* shot) {
       std::ifstream f(dir.host(shot), std::ios::binary);
@@ -631,9 +632,11 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
           out.push_back(pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF);
       return out;
     };
-    const std::vector<uint32_t> before = area(change.before), after = area(change.after);
-    EXPECT_FALSE(before.empty()) << change.before;
-    EXPECT_NE(before, after) << change.after << " shows the same as " << change.before << " where it should differ";
+    const std::vector<uint32_t> after = area(change.after);
+    EXPECT_FALSE(after.empty()) << change.after;
+    if (change.before) {
+      EXPECT_NE(area(change.before), after) << change.after << " shows the same as " << change.before << " where it should differ";
+    }
     if (change.kept) {
       EXPECT_EQ(area(change.kept), after) << change.kept << " lost what " << change.after << " shows";
     }
@@ -952,7 +955,8 @@ const Case kCases[] = {
     {"java_views", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {.script = "execute_caption", .answers = "", .exitCode = 0, .peer = "svcpeer console HELLO",
-     .changes = {{"execute_caption_loaded.png", "execute_caption_failed.png", "execute_caption.png", {24, 2, 760, 20}}}},
+     .changes = {{nullptr, "execute_caption_failed.png", "execute_caption.png", {24, 2, 760, 20}},
+                 {nullptr, "execute_caption_failed.png", "execute_caption_loaded.png", {24, 2, 760, 20}}}},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
     // Go to / First, Next, Previous and Current Error of the text window's context menu go from

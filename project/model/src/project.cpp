@@ -318,6 +318,9 @@ int UPDATEPROJECT(void) {
   roster::ClearPendingUpdate(clear);
   for (int f = 0; f < kFiles; ++f)
     if (need[f] && !wrote[f]) return 0;
+  // The writers named each member as they went: the caption shows the project again. (A write
+  // that failed keeps its error there.)
+  roster::StatusText("", 0);
   return 1;
 }
 
