@@ -279,6 +279,24 @@ void EditPV::SetStatusText(const std::string& text) {
   PlugView::SetStatusText(text.c_str());
 }
 
+void EditPV::SetActive(bool active) {
+  // A floating view's frame gives it its keys when the frame is activated.
+  if (Record().floating != 0) return;
+  // In a pane of a frame the frame stays the command target (it passes the verbs on to the views
+  // inside); while the text has the focus the keys are the editor's, then the frame's again. When
+  // the focus left for another window, that window's activation has put its own keys in place.
+  auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
+  auto* keys = static_cast<iKeyStates*>(GetAppInterface(kIidKeyStates));
+  const PlugView* shown = active ? this : dynamic_cast<PlugView*>(executor ? executor->GetFocusAgent() : nullptr);
+  const bool ours = shown == this || (shown && m_own && IsChild(shown->GetWindow(), m_own));
+  if (keys && ours) {
+    PlugViewDesc* desc = shown->GetDescriptor();
+    keys->SetLocalKeySet(desc ? static_cast<const char*>(desc->KeyContext()) : nullptr);
+  }
+  if (keys) keys->Release();
+  if (executor) executor->Release();
+}
+
 void EditPV::BeforeActivation() {
   // A file made writable on disk meanwhile (checked out, say) loses its read-only state.
   if (m_pane) m_pane->RefreshReadOnly();

@@ -174,6 +174,10 @@ class EditPV final : public PlugView, private iEditPaneView {
 
   void SetStatusField(int index, const std::string& text) override;
   void SetStatusText(const std::string& text) override;
+  // While the pane of a view inside a frame has the focus, the view's keys are the local key set
+  // (the frame stays the command target); when the focus goes to another window of the frame the
+  // frame's keys are back. A floating view gets its keys from its frame's activation.
+  void SetActive(bool active) override;
   void SetPaneTitle(const std::string& title) override;
   // Drops on the pane that are not a pane's text: a stand-alone view takes a file (format 2) or a
   // file and a line (format 3) while no text drag of an editor pane runs, and shows it; a view in a

@@ -2457,6 +2457,9 @@ bool cEditPane::DropText(cPaneDragData* data, POINT screen, uint32_t* effect) {
 void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   using namespace edpane_local;
   if (!m_buffer) return;
+  // A press in a pane of a window that is active already takes the focus too (the mouse
+  // activation gives it only when the press activates the window).
+  if (GetFocus() != m_hwnd) SetFocus(m_hwnd);
   m_dragArmed = true;
   bool shift = (wp & MK_SHIFT) != 0;
   // While debugging, a press on a margin marker drags it: a breakpoint (copied with Control) or

@@ -1161,6 +1161,8 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_globals", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_zoo_pane_keys", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_context_key", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_attributes", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
