@@ -110,20 +110,26 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
 }
 
 
+// The folder of the (last listed) print job the printer wrote under `printed`, or "" when none.
+std::string JotterPrintJob(const std::string& printed) {
+  DIR* d = opendir(printed.c_str());
+  if (!d) return "";
+  std::string job;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') job = e->d_name;
+  closedir(d);
+  return job.empty() ? "" : printed + "/" + job;
+}
+
 // Closing the main window while a note prints ends the job unfinished and still ends the program
 // (JotterSessionIn checks the exit code 0 and the transcript's end).
 TEST(JotterSession, MainWindowClosedWhilePrintingEndsTheProgram) {
   pftest::TempDir dir;
   JotterSessionIn(dir, "jotter_print_close");
   if (pftest::UpdatingGoldens()) return;
-  std::string printed = dir.host("home") + "/printed";
-  DIR* d = opendir(printed.c_str());
-  ASSERT_NE(d, nullptr) << "no print job under " << printed;
-  std::string job;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') job = e->d_name;
-  closedir(d);
-  std::string log = JotterRead(printed + "/" + job + "/job.log");
+  const std::string job = JotterPrintJob(dir.host("home") + "/printed");
+  ASSERT_FALSE(job.empty()) << "no print job under " << dir.host("home") << "/printed";
+  std::string log = JotterRead(job + "/job.log");
   EXPECT_NE(log.find("aborted after"), std::string::npos) << log;
 }
 
@@ -133,14 +139,9 @@ TEST(JotterSession, LongLinePrintsWithinTheMargins) {
   pftest::TempDir dir;
   JotterSessionIn(dir, "jotter_print_wrap");
   if (pftest::UpdatingGoldens()) return;
-  std::string printed = dir.host("home") + "/printed";
-  DIR* d = opendir(printed.c_str());
-  ASSERT_NE(d, nullptr) << "no print job under " << printed;
-  std::string job;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') job = e->d_name;
-  closedir(d);
-  const std::string bytes = JotterRead(printed + "/" + job + "/page-1.png");
+  const std::string job = JotterPrintJob(dir.host("home") + "/printed");
+  ASSERT_FALSE(job.empty()) << "no print job under " << dir.host("home") << "/printed";
+  const std::string bytes = JotterRead(job + "/page-1.png");
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(pf::gdi::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), width, height, pixels));
