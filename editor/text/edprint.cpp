@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comdlgf1.h"
 #include "datetime.h"
 #include "edbuffer.h"
 #include "editprompt.h"
@@ -258,9 +259,10 @@ INT_PTR CALLBACK PrintingProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// The print dialog opens over the middle of the desktop, a third of the way up.
+// The print dialog opens over the middle of the desktop, a third of the way up, with its F1 help.
 UINT_PTR CALLBACK PrintDialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
   if (msg != WM_INITDIALOG) return 0;
+  if (cCommonDlgHelp* help = cCommonDlgHelp::Active()) help->Install(dlg);
   RECT desk{}, r{};
   GetWindowRect(GetDesktopWindow(), &desk);
   GetWindowRect(dlg, &r);
@@ -561,7 +563,12 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   pd.nCopies = 1;
   pd.hDevMode = g_devMode;
   pd.hDevNames = g_devNames;
-  BOOL ok = PrintDlgA(&pd);
+  BOOL ok = FALSE;
+  {
+    // F1 while the dialog is up shows the print dialog's help.
+    cCommonDlgHelp help(&pd.lpfnPrintHook, edprint_local::kHelpPrint);
+    ok = PrintDlgA(&pd);
+  }
   KeepBlocks(pd);
   if (!ok || !pd.hDC) {
     if (pd.hDC) DeleteDC(pd.hDC);

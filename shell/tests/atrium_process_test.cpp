@@ -993,6 +993,7 @@ const Case kCases[] = {
     {.script = "print_setup_kept", .answers = "", .exitCode = 0, .restart = "print_setup_kept_restart", .sources = "print_text_src"},
     // Margins that leave no room on the page: Print... says so and prints nothing.
     {.script = "print_margins", .answers = "", .exitCode = 0, .sources = "print_text_src"},
+    {.script = "print_help", .answers = "", .exitCode = 0, .sources = "print_text_src"},
     {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
      .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},

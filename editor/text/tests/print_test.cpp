@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "comdlgf1.h"
 #include "edbuffer.h"
 #include "editprompt.h"
 #include "textfixture.h"
@@ -298,8 +299,11 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
   edprint::PageSettings() = InchMargins();
   std::string boxText;
   bool selectionOffered = true;
+  int32_t helpContext = -2;
   pf::uidriver::AnswerDialog("Print", [&](HWND dlg) {
     selectionOffered = IsWindowEnabled(GetDlgItem(dlg, 1057)) != FALSE;  // "S&election"
+    // F1 while the dialog is up asks for the print dialog's help.
+    if (cCommonDlgHelp* help = cCommonDlgHelp::Active()) helpContext = help->Context();
     EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, Shots() + "/print-dialog.png"));
     pf::uidriver::ClickItem(dlg, IDOK);
   });
@@ -322,6 +326,8 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
   EXPECT_TRUE(IsWindowEnabled(frame));
   DestroyWindow(frame);
   EXPECT_FALSE(selectionOffered);
+  EXPECT_EQ(helpContext, 20056);
+  EXPECT_EQ(cCommonDlgHelp::Active(), nullptr);
   EXPECT_EQ(boxText, "Sending file to Page Printer");
   EXPECT_NE(ReadText(pf::print::LastJobFolder() + "/job.log").find("aborted after 1 pages"), std::string::npos);
   // Cancel stops at the next page break: page 2 was begun, nothing after it.
