@@ -19,6 +19,7 @@
 #include "classcmd.h"
 #include "projcmds.h"
 #include "dbgutil.h"
+#include "nefont.h"
 #include "relay.h"
 #include "srcindex.h"
 #include "verbtset.h"
@@ -126,11 +127,6 @@ int HierPV::CreateNormal(HWND parent) {
                            nullptr, nullptr, nullptr);
   if (!m_pane) return 1;
   SetWindowLongPtrA(m_pane, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  // The box font: Arial, 8 points.
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
-  m_font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   AttachWindow(m_pane);
   SetMenuId(kMenuId);
   if (!m_options) {
@@ -138,10 +134,34 @@ int HierPV::CreateNormal(HWND parent) {
     m_optionsSink.view = this;
     if (m_options) m_options->Advise(&m_optionsSink);
   }
+  ApplyFont();
   if (Record().floating == 0) ShowWindow(m_pane, SW_SHOWNA);
   m_watch.Start(this);
   Rebuild();
   return 0;
+}
+
+void HierPV::ApplyFont() {
+  sHierViewOptions options;
+  if (m_options) m_options->GetValues(&options);
+  if (options.font.GetKind() == cFontDesc::kUnset) options.font.Set(cFontDesc::kNamed, "Arial", 8, 0, 0);
+  cFont box;
+  if (!box.Create(options.font) || !box.Handle()) {
+    AssertionFailed("SetFontInfo fails", "hierpv", 1187);
+    if (!m_font) AssertionFailed("No Hierarchy View font set; please set one and save options.", "hierpv", 1190);
+    return;
+  }
+  if (m_font) DeleteObject(m_font);
+  m_font = box.Detach();
+}
+
+void HierPV::OptionsChanged() {
+  if (m_pane) {
+    ApplyFont();
+    Rebuild();
+    InvalidateRect(m_pane, nullptr, TRUE);
+  }
+  RaiseFloaters(true);
 }
 
 void HierPV::Rebuild() {

@@ -65,12 +65,17 @@ class HierPV final : public PlugView {
   // option closes an open one. The view raises them, forced, when its window first shows and
   // after every change of the settings; both follow the graph's chosen class.
   void RaiseFloaters(bool force);
+  // A change of the hierarchy's settings: the box font again (the graph laid out anew in it),
+  // then the floaters, forced.
+  void OptionsChanged();
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 
  private:
   static LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The box font from the settings' font ("Arial", 8 points when it is unset).
+  void ApplyFont();
   void Paint(HDC dc);
   // Draws the links, the boxes and the selected links above them in the DC's current mapping.
   void DrawGraph(HDC dc);
@@ -153,7 +158,7 @@ class HierPV final : public PlugView {
     }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
-    void OnChange(iOptionSet*, uint16_t, uint32_t) override { view->RaiseFloaters(true); }
+    void OnChange(iOptionSet*, uint16_t, uint32_t) override { view->OptionsChanged(); }
   };
   sOptionsSink m_optionsSink;
   iOptionSet* m_options = nullptr;

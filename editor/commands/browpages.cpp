@@ -61,13 +61,15 @@ void cClassOptionsPage::OnInitDialog() {
   HWND dlg = Window();
   CheckRadioButton(dlg, kHierarchically, kByPackage, kHierarchically + m_radio);
   if (!m_sets.view) EnableWindow(GetDlgItem(dlg, kHereOnly), FALSE);
-  // The platform offers no font dialog yet: the custom font cannot be chosen here.
-  EnableWindow(GetDlgItem(dlg, kClassCustom), FALSE);
   m_fonts.Attach(GetDlgItem(dlg, kClassFonts));
   m_fonts.Fill(&m_record.font);
 }
 
 INT_PTR cClassOptionsPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wp) == browpages_local::kClassCustom && HIWORD(wp) == BN_CLICKED) {
+    if (PickCustomFont(GetParent(Window()), m_record.font, 2, 72)) m_fonts.SetCustom(&m_record.font);
+    return TRUE;
+  }
   if (msg == WM_COMMAND && LOWORD(wp) == browpages_local::kClassFonts && HIWORD(wp) == CBN_SELCHANGE) {
     browpages_local::TakeListedFont(m_fonts, &m_record.font);
     return TRUE;
@@ -101,14 +103,17 @@ void cHierOptionsPage::OnInitDialog() {
   CheckDlgButton(dlg, kMembersPopup, m_record.showMember ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dlg, kSourcePopup, m_record.showEditor ? BST_CHECKED : BST_UNCHECKED);
   if (!m_sets.view) EnableWindow(GetDlgItem(dlg, kHereOnly), FALSE);
-  // The platform offers no font dialog yet: the custom font cannot be chosen here.
-  EnableWindow(GetDlgItem(dlg, kHierCustom), FALSE);
   m_font = m_record.font;
   m_fonts.Attach(GetDlgItem(dlg, kHierFonts));
   m_fonts.Fill(&m_font);
 }
 
 INT_PTR cHierOptionsPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wp) == browpages_local::kHierCustom && HIWORD(wp) == BN_CLICKED) {
+    // The hierarchy's boxes take 4 to 18 points.
+    if (PickCustomFont(GetParent(Window()), m_font, 4, 18)) m_fonts.SetCustom(&m_font);
+    return TRUE;
+  }
   if (msg == WM_COMMAND && LOWORD(wp) == browpages_local::kHierFonts && HIWORD(wp) == CBN_SELCHANGE) {
     browpages_local::TakeListedFont(m_fonts, &m_font);
     return TRUE;

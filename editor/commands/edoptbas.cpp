@@ -2,6 +2,8 @@
 #include "edoptbas.h"
 
 #include "browapp.h"
+#include "helpfdlg.h"
+#include "nefont.h"
 #include "pf/module.h"
 
 #include <algorithm>
@@ -143,6 +145,22 @@ void cFontComboBox::Fill(const cFontDesc* current) {
     current->GetFace(face);
     if (!face.IsEmpty()) SetCustom(current);
   }
+}
+
+bool PickCustomFont(HWND owner, cFontDesc& font, int smallest, int largest) {
+  // The logical font of the current font for the screen (TrueType precision, proof quality).
+  LOGFONTA lf{};
+  FontDescToScreen(font, &lf);
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  lf.lfQuality = PROOF_QUALITY;
+  cFontPickDialog dialog(lf, CF_SCREENFONTS | CF_ANSIONLY | CF_FIXEDPITCHONLY | CF_FORCEFONTEXIST, nullptr, owner);
+  dialog.SetSizeLimits(smallest, largest);
+  if (dialog.DoModal() != IDOK) return false;
+  cFontDesc chosen;
+  FontDescFromLogFont(chosen, dialog.LogFont());
+  if (dialog.PointSize() > 0) chosen.SetSize(dialog.PointSize());
+  font = chosen;
+  return true;
 }
 
 void cFontComboBox::SetCustom(const cFontDesc* font) {

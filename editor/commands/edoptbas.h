@@ -64,6 +64,11 @@ class cFontComboBox {
   cFontDesc m_custom;
 };
 
+// The "Custom..." buttons of the option pages: the font dialog (cFontPickDialog) owned by `owner`,
+// starting from `font`, with fixed-pitch screen fonts of the ANSI set that exist, in sizes
+// smallest..largest points. On OK `font` becomes the chosen named face; answers whether it did.
+bool PickCustomFont(HWND owner, cFontDesc& font, int smallest, int largest);
+
 class cTabButton;
 
 // The tabs of the sheet in left-to-right order with the current one; the strip does not own

@@ -1,4 +1,4 @@
-// The common file dialog as the option pages and find-in-files use it (see helpfdlg.h).
+// The common file and font dialogs as the option pages and find-in-files use them (see helpfdlg.h).
 #include "helpfdlg.h"
 
 #include "comdlgf1.h"
@@ -6,8 +6,28 @@
 
 namespace helpfdlg_local {
 
+constexpr int32_t kFontDialogHelp = 20032;
+
 // The window the running dialog centres over (the dialogs are modal: one at a time).
 HWND g_centerOver = nullptr;
+
+// The hook of both dialogs: at their initialisation the F1 help, then the placement over the
+// caller's window.
+UINT_PTR CALLBACK DialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return 0;
+  // The dialog window: the hook's own window, or its parent for the child an Explorer-style
+  // dialog hands its hook.
+  HWND frame = (GetWindowLongA(dlg, GWL_STYLE) & WS_CHILD) && GetParent(dlg) ? GetParent(dlg) : dlg;
+  if (cCommonDlgHelp* help = cCommonDlgHelp::Active()) help->Install(frame);
+  if (!g_centerOver) return 0;
+  RECT over{}, own{};
+  GetWindowRect(g_centerOver, &over);
+  GetWindowRect(frame, &own);
+  const int w = own.right - own.left, h = own.bottom - own.top;
+  SetWindowPos(frame, nullptr, over.left + ((over.right - over.left) - w) / 2, over.top + ((over.bottom - over.top) - h) / 2,
+               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
 
 }  // namespace helpfdlg_local
 
@@ -37,34 +57,45 @@ void cHelpFileDialog::SetTemplate(HINSTANCE module, const char* name) {
   m_ofn.Flags |= OFN_ENABLETEMPLATE;
 }
 
-UINT_PTR CALLBACK cHelpFileDialog::DialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
-  using namespace helpfdlg_local;
-  if (msg != WM_INITDIALOG) return 0;
-  // The dialog window: the hook's own window, or its parent for the child an Explorer-style
-  // dialog hands its hook.
-  HWND frame = (GetWindowLongA(dlg, GWL_STYLE) & WS_CHILD) && GetParent(dlg) ? GetParent(dlg) : dlg;
-  // The help first, then the placement over the caller's window.
-  if (cCommonDlgHelp* help = cCommonDlgHelp::Active()) help->Install(frame);
-  if (!g_centerOver) return 0;
-  RECT over{}, own{};
-  GetWindowRect(g_centerOver, &over);
-  GetWindowRect(frame, &own);
-  const int w = own.right - own.left, h = own.bottom - own.top;
-  SetWindowPos(frame, nullptr, over.left + ((over.right - over.left) - w) / 2, over.top + ((over.bottom - over.top) - h) / 2,
-               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return 0;
-}
-
 int cHelpFileDialog::DoModal() {
   using namespace helpfdlg_local;
   g_centerOver = m_centerOver;
   m_ofn.Flags |= OFN_ENABLEHOOK;
-  m_ofn.lpfnHook = &cHelpFileDialog::DialogHook;
+  m_ofn.lpfnHook = &DialogHook;
   BOOL chosen;
   {
     // Chained in front of the dialog's own hook for the dialog's run.
     cCommonDlgHelp help(&m_ofn.lpfnHook, m_helpContext);
     chosen = m_open ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+  }
+  g_centerOver = nullptr;
+  return chosen ? IDOK : IDCANCEL;
+}
+
+cFontPickDialog::cFontPickDialog(const LOGFONTA& initial, DWORD flags, HDC printer, HWND parent, HWND centerOver)
+    : m_font(initial), m_centerOver(centerOver) {
+  m_cf.lStructSize = sizeof m_cf;
+  m_cf.hwndOwner = parent;
+  m_cf.hDC = printer;
+  m_cf.lpLogFont = &m_font;
+  m_cf.Flags = flags | CF_INITTOLOGFONTSTRUCT;
+}
+
+void cFontPickDialog::SetSizeLimits(int smallest, int largest) {
+  m_cf.nSizeMin = smallest;
+  m_cf.nSizeMax = largest;
+  m_cf.Flags |= CF_LIMITSIZE;
+}
+
+int cFontPickDialog::DoModal() {
+  using namespace helpfdlg_local;
+  g_centerOver = m_centerOver;
+  m_cf.Flags |= CF_ENABLEHOOK;
+  m_cf.lpfnHook = &DialogHook;
+  BOOL chosen;
+  {
+    cCommonDlgHelp help(&m_cf.lpfnHook, kFontDialogHelp);
+    chosen = ChooseFontA(&m_cf);
   }
   g_centerOver = nullptr;
   return chosen ? IDOK : IDCANCEL;

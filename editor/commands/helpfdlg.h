@@ -2,6 +2,8 @@
 // dialog run it: F1 while it is up shows the help of its help context (cCommonDlgHelp), it is
 // centred over a window of the caller's when one is given, and it may run on a template of the
 // editor's own (the classic dialog, not the Explorer one).
+// cFontPickDialog: the common font dialog behind the option pages' "Custom..." buttons, with the
+// same F1 help (context 20032) and centring.
 #pragma once
 
 #include <windows.h>
@@ -29,13 +31,33 @@ class cHelpFileDialog {
   std::string PathName() const { return m_file; }
 
  private:
-  static UINT_PTR CALLBACK DialogHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-
   OPENFILENAMEA m_ofn{};
   bool m_open;
   char m_file[MAX_PATH * 2] = "";
   std::string m_filter;
   std::string m_defaultExt;
   int32_t m_helpContext = -1;
+  HWND m_centerOver = nullptr;
+};
+
+class cFontPickDialog {
+ public:
+  // The dialog starts from `initial`, with the CHOOSEFONT flags (CF_INITTOLOGFONTSTRUCT and the
+  // hook are added), the printer's context for printer fonts (or null) and the owner.
+  cFontPickDialog(const LOGFONTA& initial, DWORD flags, HDC printer, HWND parent, HWND centerOver = nullptr);
+  cFontPickDialog(const cFontPickDialog&) = delete;
+  cFontPickDialog& operator=(const cFontPickDialog&) = delete;
+
+  // The sizes offered, in points (CF_LIMITSIZE).
+  void SetSizeLimits(int smallest, int largest);
+  // IDOK when a font was chosen, IDCANCEL otherwise.
+  int DoModal();
+  // The chosen font, and its size in points.
+  const LOGFONTA& LogFont() const { return m_font; }
+  int PointSize() const { return m_cf.iPointSize / 10; }
+
+ private:
+  CHOOSEFONTA m_cf{};
+  LOGFONTA m_font{};
   HWND m_centerOver = nullptr;
 };

@@ -8,7 +8,7 @@ namespace mbroptdl_local {
 
 constexpr char kMbrOptModule[] = "mbroptdl";
 constexpr int kByAccess = 101, kByFile = 102, kByKind = 103, kOrderDefined = 110, kAlphabetical = 111;
-constexpr int kShowInherited = 120, kShowFull = 200, kFontList = 122, kHereOnly = 1001;
+constexpr int kShowInherited = 120, kShowFull = 200, kFontList = 122, kCustomFont = 123, kHereOnly = 1001;
 
 void SetCheck(HWND dlg, int id, int32_t on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
 int32_t GetCheck(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED ? 1 : 0; }
@@ -42,13 +42,15 @@ void cMemberOptionsPage::OnInitDialog() {
   SetCheck(dlg, kShowInherited, m_record.showInherited);
   SetCheck(dlg, kShowFull, m_record.showFull);
   if (!m_viewSet) EnableWindow(GetDlgItem(dlg, kHereOnly), FALSE);
-  // The platform offers no font dialog yet: the custom font cannot be chosen here.
-  EnableWindow(GetDlgItem(dlg, 123), FALSE);
   m_fonts.Attach(GetDlgItem(dlg, kFontList));
   m_fonts.Fill(&m_record.font);
 }
 
 INT_PTR cMemberOptionsPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wp) == mbroptdl_local::kCustomFont && HIWORD(wp) == BN_CLICKED) {
+    if (PickCustomFont(GetParent(Window()), m_record.font, 2, 72)) m_fonts.SetCustom(&m_record.font);
+    return TRUE;
+  }
   if (msg == WM_COMMAND && LOWORD(wp) == mbroptdl_local::kFontList && HIWORD(wp) == CBN_SELCHANGE) {
     // A built-in entry becomes the font; the custom entry keeps the font chosen for it.
     cFontDesc chosen;

@@ -78,13 +78,23 @@ void cTextOptionsPage::OnInitDialog() {
   CheckRadioButton(dlg, kOverFirst, kOverFirst + 2, kOverFirst + std::clamp(w.caretOverwrite, 0, 2));
   for (const sTextCheck& c : kChecks) SetCheckBox(dlg, c.id, w.*c.field);
   SetDlgItemTextA(dlg, kHelpFiles, m_helpFiles.c_str());
-  // The layer offers no font dialog: the custom face cannot be chosen here.
-  EnableWindow(GetDlgItem(dlg, kCustomFont), FALSE);
   m_fonts.Attach(GetDlgItem(dlg, kFontList));
   m_fonts.Fill(&w.textFont);
 }
 
 INT_PTR cTextOptionsPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wp) == txtoptdl_local::kCustomFont && HIWORD(wp) == BN_CLICKED) {
+    // The chosen face reaches the editor at once and becomes the list's custom entry.
+    sEditorState current;
+    EditorState().GetState(&current);
+    cFontDesc font = current.textFont;
+    if (PickCustomFont(GetParent(Window()), font, 2, 72)) {
+      EditorState().SetTextFont(font);
+      LoadEditorState();
+      m_fonts.SetCustom(&font);
+    }
+    return TRUE;
+  }
   if (msg == WM_COMMAND && LOWORD(wp) == txtoptdl_local::kFontList && HIWORD(wp) == CBN_SELCHANGE) {
     cFontDesc chosen;
     if (m_fonts.GetSelected(&chosen) && chosen.GetKind() != cFontDesc::kNamed) {

@@ -986,6 +986,7 @@ const Case kCases[] = {
     // Edit / Paste of a text window: grey while the clipboard holds no text, enabled after Copy.
     // Edit / Copy and Cut of a text window take the cursor line with the editor's line option on.
     {"copy_line_option", "", 0, nullptr, 0},
+    {"editor_custom_font", "", 0, nullptr, 0},
     // File / Print... of a text window: grey while the text is empty, enabled once it holds a line.
     {.script = "print_empty_text", .answers = "", .exitCode = 0,
      .changes = {{"print_empty_text_grey.png", "print_empty_text_enabled.png", nullptr, {64, 361, 160, 375}}}},
@@ -1143,6 +1144,8 @@ const Case kCases[] = {
     {.script = "class_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
     {.script = "browse_hierarchy_globals", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "browse_hierarchy_font", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
     {.script = "hierarchy_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
