@@ -1230,6 +1230,10 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    // A sub-project without an option file made current from the project window's tree, then
+    // built alone.
+    {.script = "subproj_switch", .answers = "", .exitCode = 0, .sources = "subproj_switch_src", .runDrive = "D",
+     .boxWindows = true},
     // Stop Build chosen from the Project menu while a build runs.
     {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     // A file of a new project compiled from the project window's row menu before any build.
