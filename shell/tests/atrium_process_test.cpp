@@ -1230,6 +1230,9 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    // A sub-project made from the project window (Create Subproject) with a source of its own,
+    // built with its master project.
+    {.script = "subproj_build", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
     // A sub-project without an option file made current from the project window's tree, then
     // built alone.
     {.script = "subproj_switch", .answers = "", .exitCode = 0, .sources = "subproj_switch_src", .runDrive = "D",
