@@ -1237,6 +1237,10 @@ const Case kCases[] = {
     // built alone.
     {.script = "subproj_switch", .answers = "", .exitCode = 0, .sources = "subproj_switch_src", .runDrive = "D",
      .boxWindows = true},
+    // The same sub-project built alone, with the project closed and opened again, then taken out.
+    {.script = "subproj_roads", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
+    // A sub-project made in a folder of its own, built with its project.
+    {.script = "subproj_dir", .answers = "", .exitCode = 0, .sources = "subproj_dir_src", .boxWindows = true},
     // Stop Build chosen from the Project menu while a build runs.
     {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     // A file of a new project compiled from the project window's row menu before any build.
