@@ -1241,6 +1241,8 @@ const Case kCases[] = {
     {.script = "subproj_roads", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
     // A sub-project made in a folder of its own, built with its project.
     {.script = "subproj_dir", .answers = "", .exitCode = 0, .sources = "subproj_dir_src", .boxWindows = true},
+    // Create Subproject on the name of an existing project: added as it is, then written over.
+    {.script = "subproj_existing", .answers = "", .exitCode = 0, .sources = "subproj_existing_src", .boxWindows = true},
     // Stop Build chosen from the Project menu while a build runs.
     {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     // A file of a new project compiled from the project window's row menu before any build.
