@@ -861,7 +861,8 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
   const std::string dir = std::string(cwd) + "\\subs";
   CreateDirectoryA(dir.c_str(), nullptr);
   // Nothing of an earlier run.
-  for (const char* f : {"sub.prj", "P.PRJ", "P.MAK", "P.OPN", "P.DPD"}) DeleteFileA((dir + "\\" + f).c_str());
+  for (const char* f : {"sub.prj", "sub.MAK", "sub.OPN", "sub.DPD", "sub.DEF", "P.PRJ", "P.MAK", "P.OPN", "P.DPD"})
+    DeleteFileA((dir + "\\" + f).c_str());
   SetCurrentDirectoryA(dir.c_str());
   {
     PwtHost host(0);
@@ -897,9 +898,17 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
       ReadFile(f, first, sizeof first - 1, &n, nullptr);
       CloseHandle(f);
     }
+    // Written again with the sub-project's generated files, as a new project's: its makefile and
+    // option file are there (the project's build runs its makefile), the project file names them
+    // with the project's target type, and the project that was open is current again.
     const std::string text = first;
-    EXPECT_EQ(text.substr(0, 6), "82572\n");
-    EXPECT_NE(text.find("\nsub.OPN\nnovcs\nsub.DEF\n0\n0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, 7), "82572\r\n");
+    EXPECT_NE(text.find("\r\nsub.OPN\r\nnovcs\r\nsub.DEF\r\n2\r\n"), std::string::npos) << text;
+    for (const char* f : {"sub.MAK", "sub.OPN"})
+      EXPECT_NE(GetFileAttributesA((dir + "\\" + f).c_str()), INVALID_FILE_ATTRIBUTES) << f;
+    char open[MAX_PATH];
+    GETPROJECTNAME(open);
+    EXPECT_STREQ(open, "P");
     // The tree shows the new sub-project below its project, the project open (not collapsed to
     // its top row as it once was); a double-click closes it.
     EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ sub.prj ");

@@ -6,6 +6,7 @@
 
 #include "filecmds.h"
 #include "prjframewnd.h"
+#include "projectdoc.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -43,6 +44,39 @@ std::string SpBaseName(const std::string& path) {
   std::string base = path.substr(path.find_last_of("\\/:") + 1);
   std::size_t dot = base.rfind('.');
   return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+// The group entry of the sub-project `path` among the entries of the current project.
+CPrjGroupItem* SpGroup(CProjectmDoc* doc, const std::string& path) {
+  if (!doc || !doc->currentGroup) return nullptr;
+  for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next)
+    if (i->IsGroupItem() && lstrcmpiA(i->GetName(), path.c_str()) == 0) return static_cast<CPrjGroupItem*>(i);
+  return nullptr;
+}
+
+// The sub-project's generated files (its makefile, option file and module-definition file) are
+// written as for a project made new, so that the project's build finds its makefile: the
+// sub-project becomes current for a moment, as a click on its row makes it (a project without an
+// option file gets the defaults and all its files), and then the project it joined again.
+void SpWriteGeneratedFiles(const std::string& path) {
+  CProjectmDoc* doc = roster::ProjectDocument();
+  CPrjGroupItem* master = doc ? doc->currentGroup : nullptr;
+  CPrjGroupItem* sub = SpGroup(doc, path);
+  if (!master || !sub) return;
+  const std::string masterPath = master->GetName();
+  SaveAndCloseCurrentProject();
+  doc->currentGroup = sub;
+  changeProject(path.c_str());
+  SaveAndCloseCurrentProject();
+  doc->currentGroup = master;
+  changeProject(masterPath.c_str());
+  REFRESHDISPLAY();
+}
+
+std::string SpMakefile(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/:");
+  std::size_t dot = path.rfind('.');
+  return (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot)) + ".MAK";
 }
 
 }  // namespace
@@ -92,6 +126,7 @@ bool CreateSubProject(HWND owner, HWND main) {
     roster::ShowBox("Recursive projects are not allowed!", "Warning", MB_OK | MB_ICONINFORMATION);
     return false;
   }
+  bool written = true;
   if (SpExists(path)) {
     int answer = roster::ShowBox("The project name you have chosen already exists.  Would you like to overwrite the project?", "Warning",
                                  MB_YESNOCANCEL | MB_ICONINFORMATION);
@@ -100,11 +135,16 @@ bool CreateSubProject(HWND owner, HWND main) {
       roster::PrjFileReader reader(path.c_str());
       int type = reader.ReadHeader() ? reader.targetType : 0;
       if (!WriteSubProjectFile(path, type, 0)) return false;
+    } else {
+      written = false;
     }
   } else if (!WriteSubProjectFile(path, 0, 0)) {
     return false;
   }
-  return ADDPROJECTFILE(path.c_str()) != 0;
+  if (ADDPROJECTFILE(path.c_str()) == 0) return false;
+  // A project file written here, or an existing one without a makefile, gets its generated files.
+  if (written || !SpExists(SpMakefile(path))) SpWriteGeneratedFiles(path);
+  return true;
 }
 
 }  // namespace prjwin

@@ -1234,6 +1234,19 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    // A sub-project made from the project window (Create Subproject) with a source of its own,
+    // built with its master project.
+    {.script = "subproj_build", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
+    // A sub-project without an option file made current from the project window's tree, then
+    // built alone.
+    {.script = "subproj_switch", .answers = "", .exitCode = 0, .sources = "subproj_switch_src", .runDrive = "D",
+     .boxWindows = true},
+    // The same sub-project built alone, with the project closed and opened again, then taken out.
+    {.script = "subproj_roads", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
+    // A sub-project made in a folder of its own, built with its project.
+    {.script = "subproj_dir", .answers = "", .exitCode = 0, .sources = "subproj_dir_src", .boxWindows = true},
+    // Create Subproject on the name of an existing project: added as it is, then written over.
+    {.script = "subproj_existing", .answers = "", .exitCode = 0, .sources = "subproj_existing_src", .boxWindows = true},
     // Stop Build chosen from the Project menu while a build runs.
     {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
     // A file of a new project compiled from the project window's row menu before any build.

@@ -330,16 +330,25 @@ void changeProject(const char* path) {
   roster::SetProjectFile(full);
   project::g_prjPath = full;
   project::g_rebuildRecommended = 0;
-  roster::PrjFileReader r(p.c_str());
-  bool open = r.ReadHeader();
+  // The header is all that is read; the file is closed again before anything writes it.
+  std::string defFile, optionFile;
+  int targetType = 0;
+  bool open = false;
+  {
+    roster::PrjFileReader r(p.c_str());
+    open = r.ReadHeader();
+    defFile = r.defFile;
+    optionFile = r.optionFile;
+    targetType = r.targetType;
+  }
   roster::SetProjectOpen(open);
   if (open) {
     project::g_defFile.clear();
-    if (!ptype::IsJava(r.targetType) && !r.defFile.empty()) project::g_defFile = load::Qualified(r.defFile.c_str());
+    if (!ptype::IsJava(targetType) && !defFile.empty()) project::g_defFile = load::Qualified(defFile.c_str());
     for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
       if (project::EndsWithNoCase(n->name, ".DEF")) SETDEFFILEFOUND(1);
     roster::StatusText("Loading Project Options...", 1);
-    project::g_optionFile = r.optionFile.empty() ? project::Joined(".OPN") : load::Qualified(r.optionFile.c_str());
+    project::g_optionFile = optionFile.empty() ? project::Joined(".OPN") : load::Qualified(optionFile.c_str());
     if (!project::Exists(project::g_optionFile)) {
       SETPROJECTOPTIONS(GETPROJECTTYPE(), 1);
       roster::MarkProjectUpdate(0x1cd);

@@ -1,0 +1,2 @@
+#include <stdio.h>
+int main(void) { printf("sub 5\n"); return 0; }
