@@ -44,6 +44,7 @@ struct Combo {
   int fieldItemHeight = 16;  // the selection field's text height
   int listHeight = 100;      // the dropped list's height (from the creation height)
   bool settingText = false;  // the combo box fills its edit: no CBN_EDITCHANGE for that
+  bool fitting = false;      // the combo box sizes its own window to the field
   int selAtDrop = -1;
   int reported = -1;  // the selection last reported with CBN_SELCHANGE
   HFONT font = nullptr;
@@ -367,7 +368,9 @@ void FitHeight(Combo& c) {
   }
   RECT w;
   GetWindowRect(c.hwnd, &w);
+  c.fitting = true;
   SetWindowPos(c.hwnd, nullptr, 0, 0, w.right - w.left, c.FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  c.fitting = false;
   Layout(c);
 }
 
@@ -433,6 +436,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       c.list = nullptr;
       break;
     case WM_NCDESTROY: g_combos.erase(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_WINDOWPOSCHANGING: {
+      // A drop-down combo box's window is only its field: a height given from outside is the
+      // whole height with the list dropped. One no taller than the field (a caller moving the
+      // combo box by its window's rectangle) leaves the list as it was.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!c.Simple() && pos && !(pos->flags & SWP_NOSIZE)) {
+        if (!c.fitting && pos->cy > c.FieldHeight()) c.listHeight = pos->cy - c.FieldHeight();
+        pos->cy = c.FieldHeight();
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    }
     case WM_SIZE: Layout(c); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

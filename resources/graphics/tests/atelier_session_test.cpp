@@ -462,6 +462,36 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   AtExpectWindresReads(dir);
 }
 
+// The General page's Colors drop-down covers only its field: a click on the Width box below it
+// reaches the box, and the width typed there (Enter) resizes the bitmap; the depth stays. The
+// Colors list, dropped, still shows all three depths.
+TEST_F(AtelierGraphics, AClickOnTheGeneralPagesWidthBoxReachesItPastTheColorsDropDown) {
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/14002 \"24\"\n"
+                      "click \"FM_PSheet\"/14002\n"
+                      "key End BackSpace BackSpace\n"
+                      "type \"40\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/14002 \"40\"\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "snapshot screen width_dropped.png\n"
+                      "key Escape\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "snapshot screen width_typed.png\n"
+                      "answer box No\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_width_click.transcript");
+  AtKeepShots(dir, {"width_dropped.png", "width_typed.png"});
+}
+
 // The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
 // window's eleventh cell makes entry 10 the foreground colour, the page shows its index and colour
 // and the arrows move through the entries (Up from 10 stops at 0); a double click edits the entry in
