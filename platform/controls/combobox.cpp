@@ -6,8 +6,9 @@
 //  - The dropped list follows the mouse with capture. A click released on an item, or Enter,
 //    chooses: CBN_SELCHANGE (when the selection differs from the last one reported), CBN_SELENDOK,
 //    the list closes, CBN_CLOSEUP. Esc or a click outside the combo box cancels: the selection
-//    goes back to what it was when the list dropped, CBN_SELENDCANCEL, the list closes,
-//    CBN_CLOSEUP. CBN_DROPDOWN comes before the list shows.
+//    goes back to what it was when the list dropped (CBN_SELCHANGE when keys had moved and
+//    reported it), CBN_SELENDCANCEL, the list closes, CBN_CLOSEUP. CBN_DROPDOWN comes before the
+//    list shows.
 //  - Keys on a closed box (Up, Down, PageUp, PageDown, Home, End, letters of a drop-down list) move
 //    the selection and send CBN_SELCHANGE; F4, Alt+Down and Alt+Up open and close the list (with
 //    the extended interface Down opens it and F4 does nothing).
@@ -175,9 +176,11 @@ void CloseUp(Combo& c, bool ok, bool notify = true) {
   } else {
     if (CurSel(c) != c.selAtDrop) ToList(c, LB_SETCURSEL, c.selAtDrop);
     if (c.reported != c.selAtDrop) {
-      // A key moved the selection and reported it while dropped: the field follows back.
+      // A key moved the selection and reported it while dropped: the field and the parent follow
+      // back, or the parent would keep a choice the box no longer shows.
       c.reported = c.selAtDrop;
       ShowSelection(c);
+      if (notify) Notify(c, CBN_SELCHANGE);
     }
     if (notify) Notify(c, CBN_SELENDCANCEL);
   }

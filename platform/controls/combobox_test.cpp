@@ -207,6 +207,8 @@ TEST_F(ComboTest, DropDownListWorkedByKeyboard) {
   EXPECT_EQ(CBN_DROPDOWN, g_codes.front());
   EXPECT_EQ(CBN_SELENDCANCEL, g_codes[g_codes.size() - 2]);
   EXPECT_EQ(CBN_CLOSEUP, g_codes.back());
+  // Home had reported "alpha": the parent hears of the way back too.
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}), g_codes);
   // The extended interface: Down drops, F4 does nothing.
   SendMessageA(cb, CB_SETEXTENDEDUI, TRUE, 0);
   EXPECT_TRUE(SendMessageA(cb, CB_GETEXTENDEDUI, 0, 0));
