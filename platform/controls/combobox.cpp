@@ -6,8 +6,9 @@
 //  - The dropped list follows the mouse with capture. A click released on an item, or Enter,
 //    chooses: CBN_SELCHANGE (when the selection differs from the last one reported), CBN_SELENDOK,
 //    the list closes, CBN_CLOSEUP. Esc or a click outside the combo box cancels: the selection
-//    goes back to what it was when the list dropped, CBN_SELENDCANCEL, the list closes,
-//    CBN_CLOSEUP. CBN_DROPDOWN comes before the list shows.
+//    goes back to what it was when the list dropped (CBN_SELCHANGE when keys had moved and
+//    reported it), CBN_SELENDCANCEL, the list closes, CBN_CLOSEUP. CBN_DROPDOWN comes before the
+//    list shows.
 //  - Keys on a closed box (Up, Down, PageUp, PageDown, Home, End, letters of a drop-down list) move
 //    the selection and send CBN_SELCHANGE; F4, Alt+Down and Alt+Up open and close the list (with
 //    the extended interface Down opens it and F4 does nothing).
@@ -44,6 +45,7 @@ struct Combo {
   int fieldItemHeight = 16;  // the selection field's text height
   int listHeight = 100;      // the dropped list's height (from the creation height)
   bool settingText = false;  // the combo box fills its edit: no CBN_EDITCHANGE for that
+  bool fitting = false;      // the combo box sizes its own window to the field
   int selAtDrop = -1;
   int reported = -1;  // the selection last reported with CBN_SELCHANGE
   HFONT font = nullptr;
@@ -174,9 +176,11 @@ void CloseUp(Combo& c, bool ok, bool notify = true) {
   } else {
     if (CurSel(c) != c.selAtDrop) ToList(c, LB_SETCURSEL, c.selAtDrop);
     if (c.reported != c.selAtDrop) {
-      // A key moved the selection and reported it while dropped: the field follows back.
+      // A key moved the selection and reported it while dropped: the field and the parent follow
+      // back, or the parent would keep a choice the box no longer shows.
       c.reported = c.selAtDrop;
       ShowSelection(c);
+      if (notify) Notify(c, CBN_SELCHANGE);
     }
     if (notify) Notify(c, CBN_SELENDCANCEL);
   }
@@ -367,7 +371,9 @@ void FitHeight(Combo& c) {
   }
   RECT w;
   GetWindowRect(c.hwnd, &w);
+  c.fitting = true;
   SetWindowPos(c.hwnd, nullptr, 0, 0, w.right - w.left, c.FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  c.fitting = false;
   Layout(c);
 }
 
@@ -433,6 +439,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       c.list = nullptr;
       break;
     case WM_NCDESTROY: g_combos.erase(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_WINDOWPOSCHANGING: {
+      // A drop-down combo box's window is only its field: a height given from outside is the
+      // whole height with the list dropped. One no taller than the field (a caller moving the
+      // combo box by its window's rectangle) leaves the list as it was.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!c.Simple() && pos && !(pos->flags & SWP_NOSIZE)) {
+        if (!c.fitting && pos->cy > c.FieldHeight()) c.listHeight = pos->cy - c.FieldHeight();
+        pos->cy = c.FieldHeight();
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    }
     case WM_SIZE: Layout(c); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

@@ -135,6 +135,37 @@ TEST_F(ComboTest, DropDownListWorkedByMouse) {
   EXPECT_EQ(2, SendMessageA(cb, CB_GETCURSEL, 0, 0));
 }
 
+// A drop-down combo box resized from outside keeps its field's height: the height given is how far
+// the list drops (the whole height, field included); one no taller than the field leaves the list
+// as it was. The window below the field stays reachable.
+TEST_F(ComboTest, ResizingADropDownKeepsTheFieldAndSetsHowFarTheListDrops) {
+  struct Case {
+    DWORD style;
+    int height;       // given by SetWindowPos, or 0 to give the window's own height
+    int listBottom;   // the dropped list's bottom, below the field's top
+  };
+  const char* rows[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+  for (DWORD style : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
+    HWND cb = Make(style | CBS_NOINTEGRALHEIGHT, {}, 200);
+    for (const char* r : rows) SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r));
+    RECT w;
+    GetWindowRect(cb, &w);
+    const int field = w.bottom - w.top;
+    for (Case c : {Case{style, 90, 90}, Case{style, 0, 90}, Case{style, 150, 150}, Case{style, field / 2, 150}}) {
+      SCOPED_TRACE(testing::Message() << "style " << c.style << " height " << c.height);
+      SetWindowPos(cb, nullptr, 0, 0, 150, c.height ? c.height : field, SWP_NOMOVE | SWP_NOZORDER);
+      GetWindowRect(cb, &w);
+      EXPECT_EQ(field, w.bottom - w.top);
+      RECT dropped{};
+      SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+      SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+      SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+      EXPECT_EQ(w.top + c.listBottom, dropped.bottom);
+    }
+    DestroyWindow(cb);
+  }
+}
+
 TEST_F(ComboTest, DropDownListWorkedByKeyboard) {
   HWND cb = Make(CBS_DROPDOWNLIST, {"alpha", "beta", "gamma", "delta"});
   SetFocus(cb);
@@ -176,6 +207,8 @@ TEST_F(ComboTest, DropDownListWorkedByKeyboard) {
   EXPECT_EQ(CBN_DROPDOWN, g_codes.front());
   EXPECT_EQ(CBN_SELENDCANCEL, g_codes[g_codes.size() - 2]);
   EXPECT_EQ(CBN_CLOSEUP, g_codes.back());
+  // Home had reported "alpha": the parent hears of the way back too.
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}), g_codes);
   // The extended interface: Down drops, F4 does nothing.
   SendMessageA(cb, CB_SETEXTENDEDUI, TRUE, 0);
   EXPECT_TRUE(SendMessageA(cb, CB_GETEXTENDEDUI, 0, 0));

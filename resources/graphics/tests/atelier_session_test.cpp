@@ -462,6 +462,82 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   AtExpectWindresReads(dir);
 }
 
+// The General page's Colors drop-down covers only its field: a click on the Width box below it
+// reaches the box, and the width typed there (Enter) resizes the bitmap; the depth stays. The
+// Colors list, dropped, still shows all three depths.
+TEST_F(AtelierGraphics, AClickOnTheGeneralPagesWidthBoxReachesItPastTheColorsDropDown) {
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/14002 \"24\"\n"
+                      "click \"FM_PSheet\"/14002\n"
+                      "key End BackSpace BackSpace\n"
+                      "type \"40\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/14002 \"40\"\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "snapshot screen width_dropped.png\n"
+                      "key Escape\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "snapshot screen width_typed.png\n"
+                      "answer box No\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_width_click.transcript");
+  AtKeepShots(dir, {"width_dropped.png", "width_typed.png"});
+}
+
+// The bitmap resized on its General page (32 x 16), then its depth chosen in the dropped Colors
+// list: Down shows "256 color" and the bitmap takes 256 colours at once; Esc puts back "16
+// colors" and the bitmap follows; Down and Enter choose "256 color" for good (Enter closes the
+// list, the page stays). Saved, the bitmap is 32 x 16 with 8 bits a pixel, as `file` reads it.
+TEST_F(AtelierGraphics, TheDepthChosenInTheDroppedColorsListAfterAResizeIsSaved) {
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "set text \"FM_PSheet\"/14002 \"32\"\n"
+                      "set text \"FM_PSheet\"/14003 \"16\"\n"
+                      "click \"FM_PSheet\"/14003\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/14002 \"32\"\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down\n"
+                      "expect text \"FM_PSheet\"/14027 \"256 color\"\n"
+                      "expect text \"FM_PSheet\"/14021 \"256\"\n"
+                      "key Escape\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "expect text \"FM_PSheet\"/14021 \"16\"\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "expect text \"FM_PSheet\"/14027 \"256 color\"\n"
+                      "expect text \"FM_PSheet\"/14021 \"256\"\n"
+                      "expect text \"FM_PSheet\"/14002 \"32\"\n"
+                      "snapshot screen depth256.png\n"
+                      "click " + std::string(kAppEditor) + " at 396 284\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_depth_after_resize.transcript");
+  AtKeepShots(dir, {"depth256.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  if (!pftest::HaveTool("file")) GTEST_SKIP() << "file is not installed";
+  pftest::RunResult kind = AtTool(dir, {"file", "-b", dir.host("saved.bmp")});
+  ASSERT_TRUE(kind.ok()) << kind.out;
+  EXPECT_NE(kind.out.find("32 x 16 x 8"), std::string::npos) << kind.out;
+}
+
 // The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
 // window's eleventh cell makes entry 10 the foreground colour, the page shows its index and colour
 // and the arrows move through the entries (Up from 10 stops at 0); a double click edits the entry in

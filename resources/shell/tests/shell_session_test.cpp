@@ -1687,7 +1687,7 @@ TEST_F(ShellStartup, TheOpenDialogOpensAFileForThePlatformChosenInIt) {
                       "wait window #32770 \"Open\"\n"
                       "expect text #32770 \"Open\"/10055 \"Windows 95\"\n"
                       "click #32770 \"Open\"/10055 at 10 8\n"
-                      "click at 160 316\n"
+                      "click at 160 276\n"
                       "expect text #32770 \"Open\"/10055 \"Windows NT\"\n"
                       "set text #32770 \"Open\"/1152 \"b.res\"\n"
                       "snapshot window #32770 \"Open\" open.png\n"

@@ -43,12 +43,12 @@ BOOL RE_OptionsComboBox::Fill() {
     if (index < 0 || SetItemData(index, value) < 0) break;
   }
   SetRedraw(TRUE);
-  // The drop-down shows every entry.
+  // The drop-down shows every entry: the field, then the list's rows inside its top and bottom border.
   RECT r{};
   ::GetWindowRect(m_hWnd, &r);
   const int itemHeight = static_cast<int>(::SendMessageA(m_hWnd, CB_GETITEMHEIGHT, 0, 0));
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left,
-                 (r.bottom - r.top) + ::GetSystemMetrics(SM_CYBORDER) + added * itemHeight,
+                 (r.bottom - r.top) + 2 * ::GetSystemMetrics(SM_CYBORDER) + added * itemHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetCurSel(0);
   m_nLastSelection = 0;

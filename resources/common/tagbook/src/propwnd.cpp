@@ -22,6 +22,19 @@ CString PwDisplayText(RE_IResourceID* id) {
   return TakeTaskText(text);
 }
 
+// The focus is in a combo box (on it, or on its edit) whose list is dropped: Enter there chooses
+// the list's item and belongs to the combo box.
+bool PwFocusInDroppedList() {
+  HWND focus = ::GetFocus();
+  for (HWND w : {focus, focus != nullptr ? ::GetParent(focus) : nullptr}) {
+    char name[16] = {};
+    if (w != nullptr && ::GetClassNameA(w, name, sizeof name) > 0 && ::lstrcmpiA(name, "ComboBox") == 0 &&
+        ::SendMessageA(w, CB_GETDROPPEDSTATE, 0, 0) != 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CResourceIDField
@@ -530,8 +543,8 @@ BOOL CPropertyWindow::PreTranslateMessage(MSG* pMsg) {
   }
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
     const bool repeating = (pMsg->lParam & 0x40000000) != 0;
-    if (m_nUpdateDisable == 0 && !m_bLocked && m_nState == kObject && FocusInside() && ::GetKeyState(VK_CONTROL) >= 0 &&
-        ::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_MENU) >= 0 && !repeating) {
+    if (m_nUpdateDisable == 0 && !m_bLocked && m_nState == kObject && FocusInside() && !PwFocusInDroppedList() &&
+        ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_MENU) >= 0 && !repeating) {
       if (ApplyCurrentPage() && m_pObject != nullptr) m_pObject->ReturnFocus();
       return TRUE;
     }
