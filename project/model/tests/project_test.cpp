@@ -615,6 +615,31 @@ TEST_F(Project, OlderAndRefusedProjectFiles) {
   EXPECT_NE(g_boxes[0].find("Invalid project file: "), std::string::npos) << g_boxes[0];
 }
 
+// A project whose option file is of the old kind (.OPT) has it converted at the load: the new
+// option file is written, the old one deleted, and the project file, rewritten while the load
+// runs, names the new one.
+TEST_F(Project, AnOldOptionFileIsConvertedAndTheProjectFileNamesTheNewOne) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  std::string prj = Read("P.PRJ");
+  const size_t at = prj.find("P.OPN");
+  ASSERT_NE(at, std::string::npos) << prj;
+  prj.replace(at, 5, "P.OPT");
+  Write("P.PRJ", prj.c_str());
+  ASSERT_TRUE(MoveFileA("P.OPN", "P.OPT"));
+  char path[MAX_PATH] = "P";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(GetFileAttributesA("P.OPT"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA("P.OPN"), INVALID_FILE_ATTRIBUTES);
+  prj = Read("P.PRJ");
+  EXPECT_NE(prj.find("P.OPN"), std::string::npos) << prj;
+  EXPECT_EQ(prj.find("P.OPT"), std::string::npos) << prj;
+  EXPECT_EQ(MemberNames(), (std::vector<std::string>{"A.CPP"}));
+}
+
 int Records(int slot) {
   int n = 0;
   for (const sFileLevelOptions* r = roster::Options().slot[slot].fileOptions; r; r = r->next) ++n;
