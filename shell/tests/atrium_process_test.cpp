@@ -1163,10 +1163,12 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_pane_keys", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
-    // The caret (where the click put it) and the marked block of the Class Editor's source pane.
+    // The caret (where the click put it, and again once the block is taken back) and the marked
+    // block of the Class Editor's source pane.
     {.script = "class_pane_block", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src",
-     .changes = {{"class_pane_block_shown.png", "class_pane_block_clicked.png", nullptr, {205, 316, 225, 335}},
+     .changes = {{"class_pane_block_shown.png", "class_pane_block_clicked.png", "class_pane_block_unmarked.png",
+                  {205, 316, 225, 335}},
                  {"class_pane_block_clicked.png", "class_pane_block_marked.png", nullptr, {205, 316, 255, 335}}}},
     {.script = "browse_context_key", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
