@@ -1163,6 +1163,9 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_pane_keys", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // A browser query's box keeps the other windows from taking input until it is answered.
+    {.script = "browse_query_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // The caret (where the click put it, and again once the block is taken back) and the marked
     // block of the Class Editor's source pane.
     {.script = "class_pane_block", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
