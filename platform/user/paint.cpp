@@ -520,12 +520,13 @@ void InvertCarets(HWND top, Surface& picture, int dx, int dy) {
     }
     POINT origin;
     HRGN shows = VisibleArea(w, false, (style & WS_CLIPCHILDREN) != 0, (style & WS_CLIPSIBLINGS) != 0, false, origin);
-    for (int y = c.pos.y; y < c.pos.y + c.height; ++y)
-      for (int x = c.pos.x; x < c.pos.x + c.width; ++x) {
-        const int sx = origin.x + x, sy = origin.y + y, px = sx + dx, py = sy + dy;
-        if (px < 0 || py < 0 || px >= picture.width || py >= picture.height || !PtInRegion(shows, sx, sy)) continue;
-        picture.row(py)[px] ^= 0xFFFFFF;
-      }
+    // Only the caret's pixels that lie in the picture are looked at, whatever size it was given.
+    const int left = origin.x + dx, topY = origin.y + dy;
+    const int x0 = std::max(c.pos.x, -left), x1 = std::min(c.pos.x + c.width, picture.width - left);
+    const int y0 = std::max(c.pos.y, -topY), y1 = std::min(c.pos.y + c.height, picture.height - topY);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (PtInRegion(shows, origin.x + x, origin.y + y)) picture.row(topY + y)[left + x] ^= 0xFFFFFF;
     DeleteObject(shows);
   }
 }
