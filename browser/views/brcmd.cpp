@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "apphost.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
@@ -160,7 +162,35 @@ sConfirmOptions BrConfirmOptions() {
 }
 
 int BrMessageBox(const std::string& text, UINT flags) {
-  return MessageBoxA(GetActiveWindow(), text.c_str(), brcmd_local::kCaption, flags);
+  // Modal to the whole environment, as every box of the browser is: in the application's modal
+  // state, with the thread's other shown windows disabled as well (the box disables its owner), so
+  // that none of them takes input or starts a second query until the box is answered.
+  HWND owner = GetActiveWindow();
+  auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  if (modal) modal->BeginModal();
+  struct sOthers {
+    HWND owner;
+    std::vector<HWND> disabled;
+  } others{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM lp) -> BOOL {
+        auto* o = reinterpret_cast<sOthers*>(lp);
+        if (window != o->owner && IsWindowVisible(window) && IsWindowEnabled(window)) {
+          EnableWindow(window, FALSE);
+          o->disabled.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&others));
+  const int answer = MessageBoxA(owner, text.c_str(), brcmd_local::kCaption, flags);
+  for (HWND window : others.disabled)
+    if (IsWindow(window)) EnableWindow(window, TRUE);
+  if (modal) {
+    modal->EndModal();
+    modal->Release();
+  }
+  return answer;
 }
 
 bool BrAskYesNo(const std::string& question) {

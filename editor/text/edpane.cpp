@@ -1004,11 +1004,15 @@ void cEditPane::Update(uint32_t options) {
   }
   if (m_flags & kRepCursorIntoView) BringCursorIntoView();
   bool others = !(options & 1) && PaneCountOf(m_buffer) > 1;
-  // Without a marked block the anchor follows the cursor.
+  // Without a marked block the anchor follows the cursor; a plain block the cursor took back to
+  // its anchor is no block any more (the caret shows again).
   if (!m_captured && !BlockMarked()) {
     m_state.hasAnchor = false;
     m_state.anchorLine = m_state.cursorLine;
     m_state.anchorCol = m_state.cursorCol;
+  } else if (!m_captured && m_state.selectMode == kSelectStream && m_state.anchorLine == m_state.cursorLine &&
+             m_state.anchorCol == m_state.cursorCol) {
+    UnmarkBlock(false);
   }
   if (m_flags & (kRepNow | kRepLater | kRepCursorLine | kRepCursorIntoView)) InvalidateRect(m_hwnd, nullptr, FALSE);
   if (m_flags & kRepNow) UpdateWindow(m_hwnd);

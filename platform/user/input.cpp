@@ -39,13 +39,15 @@
 //  - The cursor position starts at the middle of the screen; ClipCursor keeps it inside its
 //    rectangle and is journalled ("cursor": "clip <l> <t> <r> <b>" or "clip none"). Cursor handles
 //    are kept as given (nothing is drawn).
-//  - The caret belongs to a thread (one per thread), is created hidden, and is state only
-//    (FIXME: drawing and blinking come with the painting glue).
+//  - The caret belongs to a thread (one per thread) and is created hidden. It is not drawn into
+//    its window: the pictures of the screen invert it in while it is shown (InvertCarets,
+//    paint.cpp), steadily (it does not blink), and a display hears of each change of it.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "pfi/clock.h"
+#include "pfi/display.h"
 #include "pfi/journal.h"
 #include "pfi/keylayout.h"
 #include "pfi/window.h"
@@ -930,6 +932,14 @@ CaretState CurrentCaret() {
   return it == S().carets.end() ? CaretState{} : it->second;
 }
 
+std::vector<CaretState> ShownCarets() {
+  Lock g(UserLock());
+  std::vector<CaretState> shown;
+  for (const auto& [thread, caret] : S().carets)
+    if (caret.hideCount == 0) shown.push_back(caret);
+  return shown;
+}
+
 void SelectKeyboardLayout(KeyboardLayout layout) { LayoutInUse() = layout; }
 KeyboardLayout CurrentKeyboardLayout() { return LayoutInUse(); }
 
@@ -1363,6 +1373,13 @@ BOOL WINAPI SetDoubleClickTime(UINT ms) {
   return TRUE;
 }
 
+namespace {
+// A display shows the screen afresh when a shown caret appeared, moved or went.
+void CaretLookChanged() {
+  if (pf::user::DisplayBackend* d = pf::user::CurrentDisplay()) d->Changed();
+}
+}  // namespace
+
 BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
@@ -1379,14 +1396,28 @@ BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
   c.width = width > 0 ? width : 1;
   c.height = height > 0 ? height : 1;
   c.hideCount = 1;
-  Lock g(UserLock());
-  S().carets[GetCurrentThreadId()] = c;
+  bool wasShown;
+  {
+    Lock g(UserLock());
+    auto it = S().carets.find(GetCurrentThreadId());
+    wasShown = it != S().carets.end() && it->second.hideCount == 0;
+    S().carets[GetCurrentThreadId()] = c;
+  }
+  if (wasShown) CaretLookChanged();
   return TRUE;
 }
 
 BOOL WINAPI DestroyCaret(void) {
-  Lock g(UserLock());
-  return S().carets.erase(GetCurrentThreadId()) ? TRUE : FALSE;
+  bool wasShown;
+  {
+    Lock g(UserLock());
+    auto it = S().carets.find(GetCurrentThreadId());
+    if (it == S().carets.end()) return FALSE;
+    wasShown = it->second.hideCount == 0;
+    S().carets.erase(it);
+  }
+  if (wasShown) CaretLookChanged();
+  return TRUE;
 }
 
 namespace {
@@ -1399,26 +1430,41 @@ CaretState* CaretFor(HWND hwnd) {
 }  // namespace
 
 BOOL WINAPI ShowCaret(HWND hwnd) {
-  Lock g(UserLock());
-  CaretState* c = CaretFor(hwnd);
-  if (!c) return FALSE;
-  if (c->hideCount > 0) --c->hideCount;
+  bool shows;
+  {
+    Lock g(UserLock());
+    CaretState* c = CaretFor(hwnd);
+    if (!c) return FALSE;
+    if (c->hideCount > 0) --c->hideCount;
+    shows = c->hideCount == 0;
+  }
+  if (shows) CaretLookChanged();
   return TRUE;
 }
 
 BOOL WINAPI HideCaret(HWND hwnd) {
-  Lock g(UserLock());
-  CaretState* c = CaretFor(hwnd);
-  if (!c) return FALSE;
-  ++c->hideCount;
+  bool wasShown;
+  {
+    Lock g(UserLock());
+    CaretState* c = CaretFor(hwnd);
+    if (!c) return FALSE;
+    wasShown = c->hideCount == 0;
+    ++c->hideCount;
+  }
+  if (wasShown) CaretLookChanged();
   return TRUE;
 }
 
 BOOL WINAPI SetCaretPos(int x, int y) {
-  Lock g(UserLock());
-  CaretState* c = CaretFor(nullptr);
-  if (!c) return FALSE;
-  c->pos = {x, y};
+  bool moved;
+  {
+    Lock g(UserLock());
+    CaretState* c = CaretFor(nullptr);
+    if (!c) return FALSE;
+    moved = c->hideCount == 0 && (c->pos.x != x || c->pos.y != y);
+    c->pos = {x, y};
+  }
+  if (moved) CaretLookChanged();
   return TRUE;
 }
 

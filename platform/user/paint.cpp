@@ -509,6 +509,28 @@ SurfaceRef WindowSurface(HWND hwnd, RECT* windowInSurface) {
   return s;
 }
 
+void InvertCarets(HWND top, Surface& picture, int dx, int dy) {
+  for (const CaretState& c : ShownCarets()) {
+    WindowRef w = FindWindowRef(c.hwnd);
+    if (!w || RootOf(w)->handle != top) continue;
+    DWORD style;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      style = w->style;
+    }
+    POINT origin;
+    HRGN shows = VisibleArea(w, false, (style & WS_CLIPCHILDREN) != 0, (style & WS_CLIPSIBLINGS) != 0, false, origin);
+    // Only the caret's pixels that lie in the picture are looked at, whatever size it was given.
+    const int left = origin.x + dx, topY = origin.y + dy;
+    const int x0 = std::max(c.pos.x, -left), x1 = std::min(c.pos.x + c.width, picture.width - left);
+    const int y0 = std::max(c.pos.y, -topY), y1 = std::min(c.pos.y + c.height, picture.height - topY);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (PtInRegion(shows, origin.x + x, origin.y + y)) picture.row(topY + y)[left + x] ^= 0xFFFFFF;
+    DeleteObject(shows);
+  }
+}
+
 SurfaceRef ComposeScreen() {
   SurfaceRef screen = pf::gdi::ScreenSurface();
   RECT all{0, 0, screen->width, screen->height};
@@ -521,6 +543,7 @@ SurfaceRef ComposeScreen() {
     SurfaceRef s = SurfaceOfTop(w);
     RECT r = ScreenRect(*it);
     pf::gdi::Composite(*screen, r.left, r.top, *s, RECT{0, 0, s->width, s->height}, nullptr);
+    InvertCarets(*it, *screen, r.left, r.top);
   }
   return screen;
 }
@@ -547,7 +570,11 @@ bool SnapshotWindow(HWND hwnd, const std::string& hostPath) {
   RECT all{0, 0, s->width, s->height};
   IntersectRect(&r, &r, &all);
   if (IsRectEmpty(&r)) return false;
-  return WriteFile(hostPath, pf::gdi::EncodePng(*s, &r));
+  // The carets go into a copy of the picture.
+  SurfaceRef shown = pf::gdi::NewSurface(s->width, s->height);
+  pf::gdi::Composite(*shown, 0, 0, *s, all, nullptr);
+  InvertCarets(RootOf(FindWindowRef(hwnd))->handle, *shown, 0, 0);
+  return WriteFile(hostPath, pf::gdi::EncodePng(*shown, &r));
 }
 
 }  // namespace pf::user

@@ -349,6 +349,44 @@ TEST_F(Paint, GetDcDrawingShowsInSnapshots) {
   ReleaseDC(own, b);
 }
 
+// A shown caret shows in the pictures of the screen, inverted, where its window's client area
+// shows: not while hidden, not under a child that covers it, not past the client area. The
+// window's own pixels stay as drawn.
+TEST_F(Paint, AShownCaretShowsInvertedInTheSnapshots) {
+  pftest::TempDir dir;
+  HWND top = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 40, 30, 200, 120);
+  HWND pane = Make("PaintGreen", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 100, 60, top);
+  Make("PaintSys", WS_CHILD | WS_VISIBLE, 0, 20, 100, 10, pane);  // covers rows 20 to 29
+  Pump();
+  ASSERT_TRUE(CreateCaret(pane, nullptr, 4, 30));
+  ASSERT_TRUE(SetCaretPos(96, 5));  // columns 96 to 99 inside, 100 past the client area
+  const COLORREF inverted = RGB(255, 127, 255), covered = GetSysColor(COLOR_HIGHLIGHT);
+  struct Case {
+    const char* what;
+    bool shown;
+    COLORREF inside, underChild, beyond;
+  } cases[] = {{"hidden (a new caret)", false, kGreen, covered, kGreen},
+               {"shown", true, inverted, covered, kGreen},
+               {"hidden again", false, kGreen, covered, kGreen}};
+  const std::string own = dir.host("own.png"), screen = dir.host("screen.png");
+  for (const Case& c : cases) {
+    if (c.shown) ShowCaret(pane);
+    else if (pf::user::CurrentCaret().hideCount == 0) HideCaret(pane);
+    ASSERT_TRUE(pf::user::SnapshotWindow(top, own));
+    ASSERT_TRUE(pf::user::SnapshotScreen(screen));
+    // Client (96, 5) of the pane is (106, 15) of the top window, (146, 45) of the screen.
+    EXPECT_EQ(PngPixel(own, 106, 15), c.inside) << c.what;
+    EXPECT_EQ(PngPixel(screen, 146, 45), c.inside) << c.what;
+    EXPECT_EQ(PngPixel(own, 109, 44), c.inside) << c.what << ": the caret's last pixel";
+    EXPECT_EQ(PngPixel(own, 106, 32), c.underChild) << c.what << ": under the child";
+    EXPECT_EQ(PngPixel(own, 110, 15), c.beyond) << c.what << ": past the client area";
+    EXPECT_EQ(Pixel(pane, 96, 5), kGreen) << c.what << ": the window's own pixels";
+  }
+  DestroyCaret();
+  ASSERT_TRUE(pf::user::SnapshotWindow(top, own));
+  EXPECT_EQ(PngPixel(own, 106, 15), kGreen) << "destroyed";
+}
+
 // A window asking for a size of tens of thousands of pixels keeps that size, but only its first
 // 4096 pixels across and down are kept and drawn (not gigabytes of pixels).
 TEST_F(Paint, AHugeWindowKeepsItsSizeAndDrawsOnlyItsFirstPixels) {

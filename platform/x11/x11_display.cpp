@@ -646,6 +646,12 @@ void X11Backend::ComposeOwn() {
         uint32_t* dst = scratch_.data() + static_cast<size_t>(y) * W;
         for (int x = x0; x < x1; ++x) dst[x] = *src++ | 0xFF000000u;
       }
+      pf::gdi::Surface picture;
+      picture.width = W;
+      picture.height = H;
+      picture.bits = scratch_.data();
+      picture.stride = W;
+      pf::user::InvertCarets(*it, picture, wr.left, wr.top);
     }
   }
   constexpr int kTileW = 64, kTileH = 16;

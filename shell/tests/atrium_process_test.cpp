@@ -1167,6 +1167,16 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_pane_keys", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // A browser query's box keeps the other windows from taking input until it is answered.
+    {.script = "browse_query_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // The caret (where the click put it, and again once the block is taken back) and the marked
+    // block of the Class Editor's source pane.
+    {.script = "class_pane_block", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src",
+     .changes = {{"class_pane_block_shown.png", "class_pane_block_clicked.png", "class_pane_block_unmarked.png",
+                  {205, 316, 225, 335}},
+                 {"class_pane_block_clicked.png", "class_pane_block_marked.png", nullptr, {205, 316, 255, 335}}}},
     {.script = "browse_context_key", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_attributes", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",

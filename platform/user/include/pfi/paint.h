@@ -18,7 +18,13 @@ PFAPI pf::gdi::SurfaceRef WindowSurface(HWND hwnd, RECT* windowInSurface = nullp
 // Composes the screen surface from the visible top-level windows in z-order and answers it.
 PFAPI pf::gdi::SurfaceRef ComposeScreen();
 
-// PNG pictures (host paths) of the composed screen and of one window's rectangle.
+// Inverts the pixels of the shown carets of a top-level window's windows in a picture where the
+// window's surface lies at (dx, dy): each caret only where its window's client area shows, so a
+// caret is seen wherever the window is (the screen, a snapshot, a display). Inverting again gives
+// the picture back; the window's own surface is never touched.
+PFAPI void InvertCarets(HWND top, pf::gdi::Surface& picture, int dx, int dy);
+
+// PNG pictures (host paths) of the composed screen and of one window's rectangle, carets shown.
 PFAPI bool SnapshotScreen(const std::string& hostPath);
 PFAPI bool SnapshotWindow(HWND hwnd, const std::string& hostPath);
 

@@ -189,7 +189,8 @@ using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
 PFAPI int AddMessageObserver(MessageObserver fn);
 PFAPI void RemoveMessageObserver(int id);
 
-// The caret as state (drawing comes with the painting glue).
+// The caret of a thread: its window, shape and place (client coordinates). The pictures of the
+// screen draw it (InvertCarets, pfi/paint.h) while it is shown.
 struct CaretState {
   HWND hwnd = nullptr;
   HBITMAP bitmap = nullptr;
@@ -198,5 +199,7 @@ struct CaretState {
   int hideCount = 0;  // shown when 0
 };
 PFAPI CaretState CurrentCaret();
+// The shown carets of every thread.
+PFAPI std::vector<CaretState> ShownCarets();
 
 }  // namespace pf::user
