@@ -188,11 +188,18 @@ const BreakRec* At(uint32_t address) {
   return nullptr;
 }
 
-bool HasLine(uint16_t module, uint16_t line) {
-  for (const auto& b : bp_list)
-    if (b.module == module && b.line == line) return true;
-  return false;
+const BreakRec* AtLine(uint16_t module, uint16_t line) {
+  const BreakRec* found = nullptr;
+  for (const auto& b : bp_list) {
+    if (b.module != module || b.line != line) continue;
+    // An enabled one speaks for the line before a disabled one.
+    if (b.flags & kEnabled) return &b;
+    if (!found) found = &b;
+  }
+  return found;
 }
+
+bool HasLine(uint16_t module, uint16_t line) { return AtLine(module, line) != nullptr; }
 
 bool SetCode(const BreakRec& rec) {
   if (At(rec.address)) return false;

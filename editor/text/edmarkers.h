@@ -1,8 +1,8 @@
 // Debugger margin markers: the editor-wide debugging flag, the source links through which panes
 // learn the breakpoint and execution marker of a line and send debugger commands for it, the
-// margin pictures (a red disc for a breakpoint, a black arrow for the execution point, the arrow
-// over the disc), showing the execution line, and dropping a dragged marker to move, copy or
-// remove a breakpoint or to move the execution point.
+// margin pictures (a red disc for a breakpoint, its rim only for a disabled one, a black arrow for
+// the execution point, the arrow over the disc), showing the execution line, and dropping a
+// dragged marker to move, copy or remove a breakpoint or to move the execution point.
 #pragma once
 
 #include <windows.h>
