@@ -1104,7 +1104,7 @@ bool SetBreakpointAt(const std::string& file, uint16_t line) {
 // The Breakpoint dialog for a code address (its module and source line, 0 for none).
 bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line) {
   DrBreakpointFields f;
-  f.procedure = ::Session::PositionOf(address).proc;
+  f.procedure = BptWin::DialogLocation(module, address);
   f.line = line;
   f.address = address;
   if (const Breakpoints::BreakRec* b = Breakpoints::At(address)) {
