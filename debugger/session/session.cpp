@@ -188,16 +188,26 @@ const BreakRec* At(uint32_t address) {
   return nullptr;
 }
 
-bool HasLine(uint16_t module, uint16_t line) {
-  for (const auto& b : bp_list)
-    if (b.module == module && b.line == line) return true;
-  return false;
+const BreakRec* AtLine(uint16_t module, uint16_t line) {
+  const BreakRec* found = nullptr;
+  for (const auto& b : bp_list) {
+    if (b.module != module || b.line != line) continue;
+    // An enabled one speaks for the line before a disabled one.
+    if (b.flags & kEnabled) return &b;
+    if (!found) found = &b;
+  }
+  return found;
 }
+
+bool HasLine(uint16_t module, uint16_t line) { return AtLine(module, line) != nullptr; }
 
 bool SetCode(const BreakRec& rec) {
   if (At(rec.address)) return false;
-  bp_list.push_back(rec);
-  BreakRec& b = bp_list.back();
+  // The store is numbered module by module, each module's breakpoints by ascending address.
+  const auto at = std::find_if(bp_list.begin(), bp_list.end(), [&rec](const BreakRec& each) {
+    return each.module > rec.module || (each.module == rec.module && each.address > rec.address);
+  });
+  BreakRec& b = *bp_list.insert(at, rec);
   b.hits = 0;
   if (!(b.flags & (kLog | kBreak))) b.flags |= kBreak;
   b.flags |= kEnabled;

@@ -495,6 +495,36 @@ TEST_F(SessionKit, TheBreakpointFilesTextsAreBoundedAndACutFileIsRefused) {
   EXPECT_TRUE(Breakpoints::All().empty());
 }
 
+// The store numbers its breakpoints module by module and each module's by address, whatever order
+// they were set in; a source line with a disabled and an enabled breakpoint answers the enabled one.
+TEST(BreakpointStore, NumbersByModuleThenAddressAndALineAnswersItsEnabledBreakpoint) {
+  Breakpoints::DeleteAllCode();
+  const struct {
+    uint16_t module;
+    uint32_t address;
+    uint16_t line;
+  } set[] = {{2, 0x2000, 20}, {2, 0x1000, 10}, {1, 0x5000, 50}, {2, 0x3000, 10}};
+  for (const auto& each : set) {
+    Breakpoints::BreakRec r;
+    r.module = each.module;
+    r.address = each.address;
+    r.line = each.line;
+    ASSERT_TRUE(Breakpoints::SetCode(r));
+  }
+  std::vector<uint32_t> order;
+  for (const Breakpoints::BreakRec& b : Breakpoints::All()) order.push_back(b.address);
+  EXPECT_EQ(order, (std::vector<uint32_t>{0x5000, 0x1000, 0x2000, 0x3000}));
+  ASSERT_TRUE(Breakpoints::SetEnabled(0x1000, false));
+  ASSERT_NE(Breakpoints::AtLine(2, 10), nullptr);
+  EXPECT_EQ(Breakpoints::AtLine(2, 10)->address, 0x3000u);
+  ASSERT_TRUE(Breakpoints::SetEnabled(0x3000, false));
+  ASSERT_NE(Breakpoints::AtLine(2, 10), nullptr);
+  EXPECT_EQ(Breakpoints::AtLine(2, 10)->address, 0x1000u);
+  EXPECT_EQ(Breakpoints::AtLine(1, 10), nullptr);
+  Breakpoints::DeleteAllCode();
+  EXPECT_EQ(Breakpoints::AtLine(2, 20), nullptr);
+}
+
 // The breakpoint file is outside bytes: a file cut anywhere, or one whose counts promise more
 // records than it holds, is refused whole (nothing of it is taken), as are other files.
 TEST(BreakpointFile, RefusesEveryCutAndEveryFileThatIsNotOne) {

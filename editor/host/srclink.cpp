@@ -18,6 +18,10 @@ int32_t cHostSourceLink::ExecutionKind(int32_t line) { return m_position->GetExe
 
 int32_t cHostSourceLink::BreakpointKind(int32_t line) { return m_position->GetBreakpointMarker(line); }
 
+void cHostSourceLink::MoveBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) {
+  m_position->MovePendingBreakpoints(to, last);
+}
+
 void cHostSourceLink::Drop() {
   m_position->Release();
   delete this;

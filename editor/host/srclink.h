@@ -28,6 +28,7 @@ class cHostSourceLink final : public iSourceLink {
   void Drop() override;
   // By name: a Java class key; otherwise the file's full path.
   int32_t Connect(const std::string& fileOrKey, bool byName) override;
+  void MoveBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) override;
 
   cDebugSourcePosition* Position() const { return m_position; }
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apphost.h"
 #include "atrium/hostrec.h"
@@ -179,6 +181,23 @@ int32_t cDebugSourcePosition::GetBreakpointMarker(int32_t line) {
     case 0x8A: return 5;
     default: return 0;
   }
+}
+
+void cDebugSourcePosition::MovePendingBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) {
+  using namespace srcpos_local;
+  if (!m_record || !Offline()) return;
+  const char* path = m_file.GetPathPtr();
+  if (!path || !*path) return;
+  std::vector<std::pair<int32_t, int32_t>> moves;
+  for (int32_t line = 1; line <= last; ++line) {
+    if (!SpCall(m_record->pfnHasWatch, SpText(path), line)) continue;
+    const int32_t target = to(line);
+    if (target > 0 && target != line) moves.emplace_back(line, target);
+  }
+  if (moves.empty()) return;
+  for (const auto& [from, target] : moves) SpCall(m_record->pfnRemoveWatch, SpText(path), 0, from);
+  for (const auto& [from, target] : moves) SpCall(m_record->pfnAddWatch, SpText(path), SpText(""), target);
+  SpCall(m_record->pfnRefreshBreakpointViews);
 }
 
 int32_t cDebugSourcePosition::IsEmpty() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "countptr.h"
 #include "filespec.h"
@@ -38,6 +39,11 @@ class cDebugSourcePosition : public cCountedObject {
   virtual void Clear();                                                                   // 12
   // A copy with one reference taken.
   virtual cDebugSourcePosition* Clone();                                                  // 13
+
+  // While no program is debugged: the breakpoints kept for the file's lines 1 to `last` go to the
+  // lines `to` gives them (from 1; the same line or 0 leaves one where it is). The breakpoints are
+  // taken away first and set again afterwards, so that lines moving onto each other lose nothing.
+  void MovePendingBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last);
 
   sDebugModuleKey Key() const { return m_key; }
   const cFileSpec& File() const { return m_file; }

@@ -196,8 +196,9 @@ cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edbufspec::BufferDestroyed(*this);
   AnnounceClosed();
-  // The buffer's source link goes with it.
+  // The buffer's source link goes with it, and what the debugger's lines are for it.
   edmarkers::DropSourceLink(this);
+  edmarkers::ForgetLineMoves(this);
   DeleteAutoSave();
   auto& live = edbufio_local::LiveBuffers();
   for (auto it = live.begin(); it != live.end(); ++it) {
@@ -515,6 +516,8 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   }
   m_flags &= ~(kBufLoadFailed | kBufLoadFailureReported | kBufModified);
   m_lines.ClearLines();
+  // The text read is the file's: the lines it had moved by no longer count.
+  edmarkers::ForgetLineMoves(this);
   m_changes = 0;
   m_textEnded = false;
   int64_t start = store.Tell();

@@ -9,6 +9,7 @@
 #include "edcolour.h"
 #include "editprompt.h"
 #include "edbufspec.h"
+#include "edmarkers.h"
 
 namespace ededit {
 
@@ -71,6 +72,8 @@ bool SplitLine(cEditBuffer& buffer, uint32_t index, uint16_t col) {
   if (!NewLineAfter(buffer.Lines(), l, l->text + col, l->used - col)) return false;
   l->used = col;
   edbufspec::LinesInserted(buffer, index + 1, 1);
+  // Split at its start, the line's text goes down as a whole: the new line is the one above.
+  edmarkers::LinesMoved(&buffer, col == 0 ? index : index + 1, 1);
   return true;
 }
 
@@ -93,6 +96,7 @@ bool JoinLines(cEditBuffer& buffer, sLineRec* l) {
 bool JoinWithNext(cEditBuffer& buffer, uint32_t index) {
   if (!JoinLines(buffer, Line(buffer, index))) return false;
   edbufspec::LinesRemoved(buffer, index + 1, 1);
+  edmarkers::LinesMoved(&buffer, index + 1, -1);
   return true;
 }
 
@@ -135,6 +139,7 @@ bool InsertStream(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
     if (!at) return false;
   }
   edbufspec::LinesInserted(buffer, index + 1, pieces - 2);
+  edmarkers::LinesMoved(&buffer, index + 1, static_cast<int32_t>(pieces - 2));
   uint32_t lastLength = static_cast<uint32_t>(text.size() - lastStart);
   if (!buffer.Lines().Reserve(rest, rest->used + lastLength)) return false;
   if (lastLength) {
@@ -163,6 +168,8 @@ void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t c
   cLineList& list = buffer.Lines();
   // Lines taken away (whole or joined to the line at index): reported once at the end.
   uint32_t removed = 0;
+  // Of them, the whole lines unlinked from index on (the lines joined come after them).
+  uint32_t whole = 0;
   while (l && count) {
     if (col == 0 && l->next && count >= static_cast<uint32_t>(l->used) + 1) {
       // A whole line with its line end: unlink it.
@@ -170,6 +177,7 @@ void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t c
       count -= l->used + 1u;
       list.RemoveLine(l);
       ++removed;
+      ++whole;
       l = next;
     } else if (col < l->used) {
       uint32_t k = std::min<uint32_t>(count, l->used - col);
@@ -182,6 +190,8 @@ void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t c
     }
   }
   edbufspec::LinesRemoved(buffer, index + 1, removed);
+  edmarkers::LinesMoved(&buffer, index, -static_cast<int32_t>(whole));
+  edmarkers::LinesMoved(&buffer, index + 1, -static_cast<int32_t>(removed - whole));
 }
 
 std::string TextForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t count) {

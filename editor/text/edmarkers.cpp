@@ -2,6 +2,9 @@
 #include "edmarkers.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -105,6 +108,9 @@ int LocalMarkerDrag(cEditPane* pane, POINT press, bool copyAllowed) {
 int64_t g_dragLine = -1;
 int g_dragKind = 0;
 
+// The breakpoint kind of a disabled breakpoint (the debugger's marker 0x86).
+constexpr int kDisabledBreakpoint = 3;
+
 // The icon places inside the margin cell.
 constexpr int kIconX = 1;
 constexpr int kIconWidth = 6;
@@ -131,6 +137,16 @@ void DrawDisc(HDC dc, int x, int y) {
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   FillPixels(dc, x + 1, y, 4, 1, red);
   FillPixels(dc, x, y + 1, 6, 4, red);
+  FillPixels(dc, x + 1, y + 5, 4, 1, red);
+  DeleteObject(red);
+}
+
+// A disabled breakpoint's mark: the red disc's rim only, the background showing through.
+void DrawRing(HDC dc, int x, int y) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillPixels(dc, x + 1, y, 4, 1, red);
+  FillPixels(dc, x, y + 1, 1, 4, red);
+  FillPixels(dc, x + 5, y + 1, 1, 4, red);
   FillPixels(dc, x + 1, y + 5, 4, 1, red);
   DeleteObject(red);
 }
@@ -168,7 +184,8 @@ void BuildCache(HDC like) {
       HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
       HGDIOBJ old = SelectObject(memory, bitmap);
       FillPixels(memory, 0, 0, width, height, fill);
-      if (b) DrawDisc(memory, kIconX, y);
+      if (b == kDisabledBreakpoint) DrawRing(memory, kIconX, y);
+      else if (b) DrawDisc(memory, kIconX, y);
       // The arrow goes over the disc.
       if (e) DrawArrow(memory, kIconX, y);
       SelectObject(memory, old);
@@ -182,6 +199,53 @@ void BuildCache(HDC like) {
   g_cache.width = width;
   g_cache.height = height;
   g_cache.built = true;
+}
+
+// Lines a buffer gained or lost while the debugger runs a program, in the order of the edits: the
+// program's line numbers are those of the text it was built from, the panes show the text as it
+// is now. An insertion of `count` lines puts them at `at` (the lines from there on move down); a
+// removal takes the lines at .. at + count - 1 away (the lines after them move up).
+struct sLineMove {
+  uint32_t at;
+  uint32_t count;
+  bool inserted;
+};
+std::map<const cEditBuffer*, std::vector<sLineMove>> g_moves;
+
+const std::vector<sLineMove>* MovesOf(const cEditBuffer* buffer) {
+  auto it = buffer ? g_moves.find(buffer) : g_moves.end();
+  return it == g_moves.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+// Where a line (from 0) went through the moves, in their order; a line taken away goes to the line
+// before the gap.
+uint32_t MovedLine(const std::vector<sLineMove>& moves, uint32_t line) {
+  int64_t at = line;
+  for (const sLineMove& m : moves) {
+    if (at < m.at) continue;
+    if (m.inserted) at += m.count;
+    else if (at >= static_cast<int64_t>(m.at) + m.count) at -= m.count;
+    else at = m.at > 0 ? m.at - 1 : 0;
+  }
+  return static_cast<uint32_t>(std::min<int64_t>(at, UINT32_MAX));
+}
+
+// The breakpoints kept for a buffer's file while no program is debugged, moved as its lines moved
+// (through its source link, made for it when it has none yet).
+void MovePendingBreakpoints(cEditBuffer* buffer, const std::vector<sLineMove>& moves) {
+  if (moves.empty() || !IsNamedBuffer(buffer) || buffer->Path().empty()) return;
+  if (!edmarkers::SourceLinkOf(buffer) && g_linkMaker) edmarkers::RebuildSourceLink(buffer);
+  iSourceLink* link = edmarkers::SourceLinkOf(buffer);
+  if (!link) return;
+  // Every line the breakpoints may be kept for: the lines of the text and those taken away.
+  int64_t last = buffer->Lines().Count();
+  for (const sLineMove& m : moves)
+    if (!m.inserted) last += m.count;
+  link->MoveBreakpoints(
+      [&moves](int32_t line) {
+        return static_cast<int32_t>(MovedLine(moves, static_cast<uint32_t>(line - 1)) + 1);
+      },
+      static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX)));
 }
 
 uint32_t LineAtClientY(const cEditPane* pane, int y, bool* found) {
@@ -298,6 +362,14 @@ void RefreshBuffers(bool all) {
 }
 
 int32_t SetDebugState(int32_t state) {
+  // A session that ends leaves its breakpoints to the files kept at the lines of the program: they
+  // go where those lines are in the texts now. A session that starts sees the texts as they are.
+  if (g_debugging != 0 && state == 0) {
+    const auto moved = std::move(g_moves);
+    g_moves.clear();
+    for (const auto& [buffer, moves] : moved) MovePendingBreakpoints(const_cast<cEditBuffer*>(buffer), moves);
+  }
+  if (g_debugging == 0 && state != 0) g_moves.clear();
   SetDebugSessionActive(state, false);
   if (state != 0) RefreshBuffers(true);
   SetDebugSessionActive(state, true);
@@ -313,26 +385,92 @@ void SetDebugSessionActive(int32_t flag, bool repaint) {
     p->Invalidate(4, false, false, false);
 }
 
+void LinesMoved(cEditBuffer* buffer, uint32_t at, int32_t delta) {
+  if (!buffer || delta == 0) return;
+  const uint32_t count = static_cast<uint32_t>(delta < 0 ? -static_cast<int64_t>(delta) : delta);
+  if (!g_debugging) {
+    // No program is debugged: the breakpoints kept for the file's lines move with them now.
+    MovePendingBreakpoints(buffer, {{at, count, delta > 0}});
+    return;
+  }
+  std::vector<sLineMove>& moves = g_moves[buffer];
+  // Lines typed one after another make one insertion.
+  if (delta > 0 && !moves.empty() && moves.back().inserted && at >= moves.back().at &&
+      at <= moves.back().at + moves.back().count) {
+    moves.back().count += count;
+    return;
+  }
+  moves.push_back({at, count, delta > 0});
+}
+
+void ForgetLineMoves(const cEditBuffer* buffer) { g_moves.erase(buffer); }
+
+int64_t DebuggerLineOf(const cEditBuffer* buffer, uint32_t line) {
+  const std::vector<sLineMove>* moves = MovesOf(buffer);
+  if (!moves) return line;
+  int64_t at = line;
+  for (auto it = moves->rbegin(); it != moves->rend(); ++it) {
+    if (at < it->at) continue;
+    if (it->inserted) {
+      // A line typed since the program was built has no code in it.
+      if (at < static_cast<int64_t>(it->at) + it->count) return -1;
+      at -= it->count;
+    } else {
+      at += it->count;
+    }
+  }
+  return at;
+}
+
+uint32_t BufferLineOf(const cEditBuffer* buffer, uint32_t line) {
+  const std::vector<sLineMove>* moves = MovesOf(buffer);
+  return moves ? MovedLine(*moves, line) : line;
+}
+
+uint32_t NearestDebuggerLine(const cEditBuffer* buffer, uint32_t line) {
+  for (uint32_t from = line + 1; from > 0;) {
+    const int64_t at = DebuggerLineOf(buffer, --from);
+    if (at >= 0) return static_cast<uint32_t>(at);
+  }
+  return 0;
+}
+
 bool HasSourceLink(const cEditPane* pane, int64_t line) {
   return line != -1 && pane && pane->Buffer() && SourceLinkOf(pane->Buffer());
 }
 
 int32_t BreakpointKindOf(const cEditPane* pane, uint32_t line) {
   iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
-  return link ? link->BreakpointKind(static_cast<int32_t>(line + 1)) : 0;
+  const int64_t at = link ? DebuggerLineOf(pane->Buffer(), line) : -1;
+  return at >= 0 ? link->BreakpointKind(static_cast<int32_t>(at + 1)) : 0;
 }
 
 int32_t ExecutionKindOf(const cEditPane* pane, uint32_t line) {
   iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
-  return link ? link->ExecutionKind(static_cast<int32_t>(line + 1)) : 0;
+  const int64_t at = link ? DebuggerLineOf(pane->Buffer(), line) : -1;
+  return at >= 0 ? link->ExecutionKind(static_cast<int32_t>(at + 1)) : 0;
 }
 
 void SendDebuggerCommand(cEditPane* pane, int32_t command, uint32_t line) {
   iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
   if (!link) return;
+  int64_t at = DebuggerLineOf(pane->Buffer(), line);
+  if (at < 0) {
+    // A line typed since the program was built: the commands that act at its code have none to
+    // act at; the others take the place of the line above it.
+    if (command == kCmdToggleBreakpoint || command == kCmdConditionalBreakpoint || command == kCmdShowCodeAddress ||
+        command == kCmdShowAssembly || command == kCmdSkipToLine || command == kCmdGoUntilLine) {
+      char text[48];
+      snprintf(text, sizeof text, "No statement on line %ld", static_cast<long>(line) + 1);
+      MessageBeep(MB_ICONEXCLAMATION);
+      pane->ShowStatusMessage(text);
+      return;
+    }
+    at = NearestDebuggerLine(pane->Buffer(), line);
+  }
   // FIXME: the context text names the symbol enclosing the cursor from the browser database, which
   // the text library does not reach yet; until the browser database is joined it stays empty.
-  link->Request(command, static_cast<int32_t>(line + 1), std::string(), 1);
+  link->Request(command, static_cast<int32_t>(at + 1), std::string(), 1);
 }
 
 int ToggleBreakpoint(cEditPane* pane, uint32_t line) {
@@ -381,13 +519,16 @@ int SetBreakpointState(cEditPane* pane, uint32_t line, bool on) {
 
 bool EvaluateAtLine(cEditPane* pane, const std::string& text, uint32_t line) {
   if (!g_debugging || text.empty() || !HasSourceLink(pane, line)) return false;
-  return SourceLinkOf(pane->Buffer())->Evaluate(text, static_cast<int32_t>(line + 1)) == 0;
+  // A line typed since the program was built is seen in the scope of the nearest line above it.
+  const uint32_t at = NearestDebuggerLine(pane->Buffer(), line);
+  return SourceLinkOf(pane->Buffer())->Evaluate(text, static_cast<int32_t>(at + 1)) == 0;
 }
 
 void ShowExecutionLine(cEditPane* pane, uint32_t line) {
   if (!g_debugging || line == 0 || !pane || !pane->Buffer()) return;
   cLineList& lines = pane->Buffer()->Lines();
-  uint32_t index = line - 1;
+  // The debugger's line is one of the text the program was built from.
+  uint32_t index = BufferLineOf(pane->Buffer(), line - 1);
   if (index >= lines.Count()) index = lines.Count() ? lines.Count() - 1 : 0;
   uint32_t rows = static_cast<uint32_t>(pane->VisibleRows() < 1 ? 1 : pane->VisibleRows());
   bool visible = index >= pane->TopLine() && index < pane->TopLine() + rows;

@@ -1,8 +1,8 @@
 // Debugger margin markers: the editor-wide debugging flag, the source links through which panes
 // learn the breakpoint and execution marker of a line and send debugger commands for it, the
-// margin pictures (a red disc for a breakpoint, a black arrow for the execution point, the arrow
-// over the disc), showing the execution line, and dropping a dragged marker to move, copy or
-// remove a breakpoint or to move the execution point.
+// margin pictures (a red disc for a breakpoint, its rim only for a disabled one, a black arrow for
+// the execution point, the arrow over the disc), showing the execution line, and dropping a
+// dragged marker to move, copy or remove a breakpoint or to move the execution point.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +29,13 @@ struct iSourceLink {
   virtual bool MustRefresh() { return false; }
   // The buffer lets go of the link.
   virtual void Drop() {}
+  // While no program is debugged: the breakpoints kept for the file's lines 1 to `last` go to the
+  // lines `to` gives (lines from 1; the same line or 0 leaves one where it is), as the lines of
+  // the text moved.
+  virtual void MoveBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) {
+    (void)to;
+    (void)last;
+  }
   // Connects a new link to the debugger's view of a file: by its full path, or (byName) by a Java
   // class key ("package.File.java", or "File.java" without a package); 0 when connected.
   virtual int32_t Connect(const std::string& fileOrKey, bool byName) {
@@ -95,6 +102,23 @@ int32_t SetDebugState(int32_t state);
 int32_t IsDebugSessionActive();
 // With repaint every pane is repainted at once.
 void SetDebugSessionActive(int32_t flag, bool repaint);
+
+// Lines a buffer gained (delta > 0, put at `at`) or lost (delta < 0, the lines from `at` on)
+// while a program is debugged: the debugger keeps the line numbers of the text the program was
+// built from, and the marks, the execution line and the commands of a pane follow the lines as
+// they move. Outside a debug session the breakpoints kept for the file move with their lines at
+// once (through the buffer's source link, made for it when it has none); a session's end moves
+// them from the lines of the program to the lines of the text, and a buffer that loads its text
+// again forgets how its lines moved.
+void LinesMoved(cEditBuffer* buffer, uint32_t at, int32_t delta);
+void ForgetLineMoves(const cEditBuffer* buffer);
+// A buffer line (from 0) as the debugger numbers it; -1 for a line typed since the session began.
+int64_t DebuggerLineOf(const cEditBuffer* buffer, uint32_t line);
+// The same for the line or, for a typed one, the nearest line above it that the debugger knows.
+uint32_t NearestDebuggerLine(const cEditBuffer* buffer, uint32_t line);
+// A debugger line (from 0) in the buffer as it is now; a line that was taken away gives the line
+// before the gap.
+uint32_t BufferLineOf(const cEditBuffer* buffer, uint32_t line);
 
 bool HasSourceLink(const cEditPane* pane, int64_t line);
 // Kinds of a line (from 0); 0 without a link.

@@ -1063,7 +1063,11 @@ intptr_t GetLineMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t
     return JavaBptStore::Has(*f, static_cast<int32_t>(line)) ? 0x84 : 0x20;
   }
   if (!::Session::Loaded() || g.running) return 0x20;
-  return Breakpoints::HasLine(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>(line)) ? 0x84 : 0x20;
+  // A disabled breakpoint, one kept to a thread and an ordinary one have markers of their own.
+  const Breakpoints::BreakRec* b = Breakpoints::AtLine(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>(line));
+  if (!b) return 0x20;
+  if (!(b->flags & Breakpoints::kEnabled)) return 0x86;
+  return b->thread ? 0x84 : 0x85;
 }
 
 intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
@@ -1100,7 +1104,7 @@ bool SetBreakpointAt(const std::string& file, uint16_t line) {
 // The Breakpoint dialog for a code address (its module and source line, 0 for none).
 bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line) {
   DrBreakpointFields f;
-  f.procedure = ::Session::PositionOf(address).proc;
+  f.procedure = BptWin::DialogLocation(module, address);
   f.line = line;
   f.address = address;
   if (const Breakpoints::BreakRec* b = Breakpoints::At(address)) {

@@ -36,16 +36,28 @@ std::string BwBaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string BwLocation(const Breakpoints::BreakRec& b) {
-  if (!b.module) return "unknown module";
-  std::string text = BwBaseName(ModTable::GetFileName(b.module));
+// The module's file name and, when the address lies in one of its procedures, "." and the
+// procedure's name; `found` tells whether a procedure was named.
+std::string BwModuleProc(uint16_t module, uint32_t address, bool* found) {
+  std::string text = BwBaseName(ModTable::GetFileName(module));
   uint32_t index = 0;
   uint16_t proc = ModTable::kNoProc;
-  ModTable::FindProc(dbg::FlatAddr(b.address), &index, &proc);
-  if (proc != ModTable::kNoProc && uint16_t(index & 0xFFFF) == b.module) {
-    const std::string& name = ModTable::GetProcName(b.module, proc);
-    if (!name.empty()) text += "." + name;
+  ModTable::FindProc(dbg::FlatAddr(address), &index, &proc);
+  *found = false;
+  if (proc != ModTable::kNoProc && uint16_t(index & 0xFFFF) == module) {
+    const std::string& name = ModTable::GetProcName(module, proc);
+    if (!name.empty()) {
+      text += "." + name;
+      *found = true;
+    }
   }
+  return text;
+}
+
+std::string BwLocation(const Breakpoints::BreakRec& b) {
+  if (!b.module) return "unknown module";
+  bool found = false;
+  std::string text = BwModuleProc(b.module, b.address, &found);
   if (text.size() > 17) text = text.substr(0, 17) + "...";
   if (b.line) text += ":" + std::to_string(b.line);
   return text;
@@ -107,6 +119,14 @@ void BwBody(ViewRec& v) {
   ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
 }
 }  // namespace
+
+std::string DialogLocation(uint16_t module, uint32_t address) {
+  bool found = false;
+  std::string text = module ? BwModuleProc(module, address, &found) : std::string();
+  if (!found) return "(unknown)";
+  if (text.size() > 32) text = text.substr(0, 32) + "...";
+  return text;
+}
 
 std::string HeaderText() {
   return "Location                      Address   Count/Limit Act Condition           Action Expr.        Log String";

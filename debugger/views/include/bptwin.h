@@ -21,6 +21,9 @@ std::string LineText(const Breakpoints::BreakRec& b, bool lastHit);
 // list): the file's name and the line, enabled, set to break; no address yet.
 std::string PendingLineText(const std::string& file, int32_t line);
 std::string HeaderText();
+// The Breakpoint dialog's location of a code address: the module's file name, "." and the
+// procedure's name (cut to 32 characters and "..."), or "(unknown)" without a module or procedure.
+std::string DialogLocation(uint16_t module, uint32_t address);
 
 // What the host does for the commands: the source of a breakpoint's line shown in the editor;
 // the detail dialog for a code breakpoint at an address (the breakpoint there, or the last

@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "edbuffer.h"
+#include "ededit.h"
 #include "edmarkers.h"
 #include "edpane.h"
 #include "textfixture.h"
@@ -220,6 +223,60 @@ TEST(JavaPackage, TheFirstWordOutsideCommentsDecides) {
     texttest::FillLines(buffer, c.lines);
     EXPECT_EQ(edmarkers::JavaPackageOf(buffer), c.package) << c.lines[0];
   }
+}
+
+// A link that keeps the breakpoints of a file while no program is debugged and moves them as the
+// editor asks.
+class cKeptLink final : public iSourceLink {
+ public:
+  int32_t Request(int32_t, int32_t, const std::string&, int32_t) override { return 0; }
+  int32_t Evaluate(const std::string&, int32_t) override { return 1; }
+  int32_t ExecutionKind(int32_t) override { return 0; }
+  int32_t BreakpointKind(int32_t) override { return 0; }
+  void MoveBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) override {
+    std::set<int32_t> moved;
+    for (int32_t line : kept) moved.insert(line <= last && to(line) > 0 ? to(line) : line);
+    kept = moved;
+  }
+  std::set<int32_t> kept;
+};
+
+// While a program is debugged the debugger keeps the lines of the text it was built from: a line
+// typed since has none, a line taken away goes to the line before the gap. Lines split at their
+// start move down with their text; whole lines deleted and lines joined go away. The session's
+// end moves the kept breakpoints to where their lines are now, and after it they move at once.
+TEST_F(SourceLinks, TheDebuggersLinesFollowTheEditsOfTheTextAndTheKeptBreakpointsWithThem) {
+  cEditBuffer buffer;
+  buffer.SetPath("C:\\src\\moved.c");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back("line" + std::to_string(i % 10));
+  texttest::FillLines(buffer, lines);
+  edmarkers::SetDebugState(2);
+  cKeptLink link;
+  link.kept = {9, 10};
+  edmarkers::SetSourceLink(&buffer, &link);
+  EXPECT_EQ(edmarkers::DebuggerLineOf(&buffer, 8), 8);
+  ASSERT_TRUE(ededit::SplitLine(buffer, 7, 5));  // a new line after line 7
+  ASSERT_TRUE(ededit::SplitLine(buffer, 9, 0));  // the old line 8 goes down with its text
+  ASSERT_TRUE(ededit::JoinWithNext(buffer, 0));  // the old line 1 goes
+  ededit::DeleteForward(buffer, 3, 0, 12);       // the old lines 4 and 5, whole
+  std::vector<int64_t> debuggerLines;
+  for (uint32_t l = 0; l < buffer.Lines().Count(); ++l) debuggerLines.push_back(edmarkers::DebuggerLineOf(&buffer, l));
+  EXPECT_EQ(debuggerLines, (std::vector<int64_t>{0, 2, 3, 6, 7, -1, -1, 8, 9, 10, 11}));
+  std::vector<uint32_t> bufferLines;
+  for (uint32_t l = 0; l < 12; ++l) bufferLines.push_back(edmarkers::BufferLineOf(&buffer, l));
+  EXPECT_EQ(bufferLines, (std::vector<uint32_t>{0, 0, 1, 2, 2, 2, 3, 4, 7, 8, 9, 10}));
+  // A typed line stands in the scope of the nearest line above it that the program has.
+  EXPECT_EQ(edmarkers::NearestDebuggerLine(&buffer, 6), 7u);
+  EXPECT_EQ(link.kept, (std::set<int32_t>{9, 10}));
+  edmarkers::SetDebugState(0);
+  EXPECT_EQ(link.kept, (std::set<int32_t>{8, 9}));
+  EXPECT_EQ(edmarkers::DebuggerLineOf(&buffer, 5), 5);
+  ASSERT_TRUE(ededit::SplitLine(buffer, 0, 5));
+  EXPECT_EQ(link.kept, (std::set<int32_t>{9, 10}));
+  ededit::DeleteForward(buffer, 8, 0, 6);  // line 9 (from 1), whole: its breakpoint goes to line 8
+  EXPECT_EQ(link.kept, (std::set<int32_t>{8, 9}));
+  edmarkers::SetSourceLink(&buffer, nullptr);
 }
 
 TEST_F(SourceLinks, ABufferDropsItsLinkOnceWhenItGoes) {

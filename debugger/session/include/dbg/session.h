@@ -167,6 +167,9 @@ bool SetCode(const BreakRec& rec);
 bool Remove(uint32_t address);
 const BreakRec* At(uint32_t address);
 bool HasLine(uint16_t module, uint16_t line);
+// A breakpoint at a source line of a module (an enabled one when the line has several); null when
+// there is none.
+const BreakRec* AtLine(uint16_t module, uint16_t line);
 const std::vector<BreakRec>& All();
 void DeleteAllCode();
 
