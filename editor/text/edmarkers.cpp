@@ -108,9 +108,6 @@ int LocalMarkerDrag(cEditPane* pane, POINT press, bool copyAllowed) {
 int64_t g_dragLine = -1;
 int g_dragKind = 0;
 
-// The breakpoint kind of a disabled breakpoint (the debugger's marker 0x86).
-constexpr int kDisabledBreakpoint = 3;
-
 // The icon places inside the margin cell.
 constexpr int kIconX = 1;
 constexpr int kIconWidth = 6;
@@ -137,16 +134,6 @@ void DrawDisc(HDC dc, int x, int y) {
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   FillPixels(dc, x + 1, y, 4, 1, red);
   FillPixels(dc, x, y + 1, 6, 4, red);
-  FillPixels(dc, x + 1, y + 5, 4, 1, red);
-  DeleteObject(red);
-}
-
-// A disabled breakpoint's mark: the red disc's rim only, the background showing through.
-void DrawRing(HDC dc, int x, int y) {
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillPixels(dc, x + 1, y, 4, 1, red);
-  FillPixels(dc, x, y + 1, 1, 4, red);
-  FillPixels(dc, x + 5, y + 1, 1, 4, red);
   FillPixels(dc, x + 1, y + 5, 4, 1, red);
   DeleteObject(red);
 }
@@ -184,8 +171,7 @@ void BuildCache(HDC like) {
       HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
       HGDIOBJ old = SelectObject(memory, bitmap);
       FillPixels(memory, 0, 0, width, height, fill);
-      if (b == kDisabledBreakpoint) DrawRing(memory, kIconX, y);
-      else if (b) DrawDisc(memory, kIconX, y);
+      if (b) DrawDisc(memory, kIconX, y);
       // The arrow goes over the disc.
       if (e) DrawArrow(memory, kIconX, y);
       SelectObject(memory, old);

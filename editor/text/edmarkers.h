@@ -1,7 +1,7 @@
 // Debugger margin markers: the editor-wide debugging flag, the source links through which panes
 // learn the breakpoint and execution marker of a line and send debugger commands for it, the
-// margin pictures (a red disc for a breakpoint, its rim only for a disabled one, a black arrow for
-// the execution point, the arrow over the disc), showing the execution line, and dropping a
+// margin pictures (a red disc for every kind of breakpoint, a black arrow for the execution point,
+// the arrow over the disc), showing the execution line, and dropping a
 // dragged marker to move, copy or remove a breakpoint or to move the execution point.
 #pragma once
 

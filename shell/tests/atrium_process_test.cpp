@@ -1038,10 +1038,6 @@ const Case kCases[] = {
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
-    // The margin cell of line 9: the breakpoint's mark changes when it is disabled, and is the
-    // enabled one's again once it is enabled.
-    {.script = "debug_bpt_mark_off", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
-     .changes = {{"debug_bpt_mark_off_off.png", "debug_bpt_mark_off_again.png", "debug_bpt_mark_off_on.png", {49, 261, 60, 275}}}},
     // The margin cell of line 11: empty while the breakpoint is on line 9, its mark once two lines
     // are typed above it (kept after the session), the execution arrow over it at the stop.
     {.script = "debug_bpt_moved", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
