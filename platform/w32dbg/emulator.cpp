@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -941,6 +942,20 @@ class EmulatorBackend : public QueuedBackend {
     plainEvent(ev);
   }
 
+  // Breaks in for a job. The signal goes to the thread whose stop the last resume ended (the one
+  // that left the stub's packet loop), not to the process: a signal to the process may go to any
+  // thread that does not block it, and that thread blocks signals while it sits in the stub after
+  // stopping by itself (a step done, a breakpoint) before its stop reply is read. A parked thread
+  // would take the signal and stop as well, leaving two threads reading the link, and the next
+  // resume could wake the wrong one (a step that never ends). Sent to the thread, the signal waits
+  // until that thread runs again and then stops it; only when that thread is gone does the
+  // process get it.
+  void interrupt() {
+    const DWORD tid = stopTid_ ? stopTid_ : DWORD(qemuPid_);
+    if (syscall(SYS_tgkill, int(qemuPid_), int(tid), SIGINT) != 0) kill(qemuPid_, SIGINT);
+    interruptSent_ = true;
+  }
+
   void serviceLoop() {
     std::unique_lock<std::mutex> lk(m_);
     while (!quit_) {
@@ -967,10 +982,7 @@ class EmulatorBackend : public QueuedBackend {
         continue;
       }
       // Running: break in for jobs, otherwise wait for the next stop.
-      if (!jobs_.empty() && !interruptSent_ && qemuPid_ > 0) {
-        kill(qemuPid_, SIGINT);
-        interruptSent_ = true;
-      }
+      if (!jobs_.empty() && !interruptSent_ && qemuPid_ > 0) interrupt();
       // A stop reply that came while a job waited for its answer is the next stop.
       int r = 1;
       if (!link_.stopQueued()) {

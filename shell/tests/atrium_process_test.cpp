@@ -1036,6 +1036,7 @@ const Case kCases[] = {
     {"debug_hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
+    {"debug_break_step", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
     // The margin cell of line 11: empty while the breakpoint is on line 9, its mark once two lines

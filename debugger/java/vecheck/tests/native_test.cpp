@@ -190,6 +190,39 @@ TEST_F(NativeEngine, BreakRequestStopsARunningProgram) {
   EXPECT_EQ(VEGo(2, &s), 7);
 }
 
+// Memory reads and break requests from another thread without pause (a view that keeps reading
+// while the program runs, and Break): every go after a break first steps off the break
+// instruction's place, so reads keep breaking in just as a step has been let go, while the
+// program's parked helper thread waits. Each go still stops with 6, and the program ends when its
+// flag is written.
+TEST_F(NativeEngine, ReadsAndBreaksRightAtEachGosFirstStep) {
+  StartTp("loop");
+  const uint32_t flag = Global("g_stop");
+  ASSERT_NE(flag, 0u);
+  std::atomic<bool> done{false};
+  std::thread breaker([&] {
+    uint32_t word = 0;
+    while (!done) {
+      VEReadAppMemory(flag, &word, 4);
+      VEStopApp(0);
+    }
+  });
+  for (int round = 0; round < 25; ++round) {
+    VEStopRec s{};
+    const int code = VEGo(2, &s);
+    if (code != 6) {
+      ADD_FAILURE() << "round " << round << ": " << code;
+      break;
+    }
+  }
+  done = true;
+  breaker.join();
+  const int one = 1;
+  ASSERT_EQ(VEWriteAppMemory(&one, flag, 4), 0);
+  VEStopRec s{};
+  EXPECT_EQ(VEGo(2, &s), 7);
+}
+
 // Clearing by index list: [1, 3] of five takes the second and the fourth; an index beyond the
 // list ends the walk with 5 after what came before it.
 TEST_F(NativeEngine, ClearingAnIndexList) {
