@@ -1026,6 +1026,43 @@ TEST_F(Shell, FilterChainOrderAndAccelerators) {
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1050"));
 }
 
+// A view's menu strip opens when Alt or F10 is released after the view saw it go down; F10 as an
+// accelerator (Step Over) is the command's press, so its release, which may come only after the
+// step is over, leaves the strip closed and the next keys reach the view.
+TEST_F(Shell, AnAcceleratorsF10OpensNoViewStripWhenReleased) {
+  HWND calls = atrium::WorkspaceViews::WindowOfKind(4, 0);
+  ASSERT_NE(calls, nullptr);
+  const bool wasVisible = IsWindowVisible(calls);
+  ShowWindow(calls, SW_SHOW);
+  SetActiveWindow(calls);
+  SetFocus(calls);
+  PumpShell();
+  ASSERT_EQ(GetFocus(), calls);
+  const struct {
+    const char* keys;
+    BYTE vk;
+    bool tracking;
+  } cases[] = {
+      {"F10 (Step Over)", VK_F10, false},
+      {"Alt alone", VK_MENU, true},
+      {"F10 again after the strip closed", VK_F10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    pf::uidriver::Key(c.vk);
+    PumpShell();
+    EXPECT_EQ(atrium::ViewMenu::IsTracking(calls), c.tracking);
+    if (atrium::ViewMenu::IsTracking(calls)) {
+      pf::uidriver::Key(VK_ESCAPE);
+      PumpShell();
+      EXPECT_FALSE(atrium::ViewMenu::IsTracking(calls));
+    }
+  }
+  if (!wasVisible) ShowWindow(calls, SW_HIDE);
+  SetActiveWindow(Main());
+  PumpShell();
+}
+
 TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
   // Alt+F4 never reaches the window as a key: the filter makes it command 1650.
   SetAnswers("roster.PILVOPARSECANCELLED=0");
