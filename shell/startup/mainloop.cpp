@@ -13,6 +13,7 @@
 #include "roster.h"
 #include "shell.h"
 #include "toolboxwin.h"
+#include "viewmenu.h"
 #include "wnclass.h"
 
 namespace atrium {
@@ -287,6 +288,15 @@ void SyncViewFlags() {
   if (MenuState::ViewMenuStateChanged(f)) MenuState::UpdateAllViewMenus();
 }
 
+namespace {
+// An accelerator's key: the press is the command's, so its release (F10's) opens no view's strip.
+bool Translated(HWND hwnd, HACCEL table, MSG* msg) {
+  if (!TranslateAcceleratorA(hwnd, table, msg)) return false;
+  if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ViewMenu::NotePressTaken(static_cast<UINT>(msg->wParam));
+  return true;
+}
+}  // namespace
+
 // A key in a view window goes through the view kind's own accelerator table first.
 bool ViewAccelerator(MSG* msg) {
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
@@ -296,13 +306,13 @@ bool ViewAccelerator(MSG* msg) {
   while (view && !ViewKinds::GetViewRec(view)) view = GetParent(view);
   if (!view) return false;
   HACCEL acc = WnClass::KindAccelerators(static_cast<int>(GetWindowWord(view, 0)));
-  return acc && TranslateAcceleratorA(view, acc, msg);
+  return acc && Translated(view, acc, msg);
 }
 
 BOOL ModalFilter(MSG* msg) {
   if (!msg) return FALSE;
   if (FilterAltF4(*msg) || FilterHelpMode(*msg) || FILTERPROJECTDLLMSG(msg) || PlugInPretranslateMessage(msg)) return TRUE;
-  return g.currentAccel && Main() && TranslateAcceleratorA(Main(), g.currentAccel, msg);
+  return g.currentAccel && Main() && Translated(Main(), g.currentAccel, msg);
 }
 
 bool GetAndDispatch() {
@@ -374,7 +384,7 @@ void MainWnd::PumpMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (!(g.currentAccel && TranslateAcceleratorA(g.windowTable[0], g.currentAccel, &msg))) {
+    if (!(g.currentAccel && MainLoop::Translated(g.windowTable[0], g.currentAccel, &msg))) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

@@ -1026,6 +1026,55 @@ TEST_F(Shell, FilterChainOrderAndAccelerators) {
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1050"));
 }
 
+// The call view shown and active for a test, hidden again afterwards when it was hidden before,
+// the main window active again.
+struct ShownCallView {
+  HWND window = atrium::WorkspaceViews::WindowOfKind(4, 0);
+  bool wasVisible = window && IsWindowVisible(window);
+  ShownCallView() {
+    if (!window) return;
+    ShowWindow(window, SW_SHOW);
+    SetActiveWindow(window);
+  }
+  ~ShownCallView() {
+    if (window && !wasVisible) ShowWindow(window, SW_HIDE);
+    SetActiveWindow(Main());
+    PumpShell();
+  }
+};
+
+// A view's menu strip opens when Alt or F10 is released after the view saw it go down; F10 as an
+// accelerator (Step Over) is the command's press, so its release, which may come only after the
+// step is over, leaves the strip closed and the next keys reach the view.
+TEST_F(Shell, AnAcceleratorsF10OpensNoViewStripWhenReleased) {
+  ShownCallView shown;
+  HWND calls = shown.window;
+  ASSERT_NE(calls, nullptr);
+  SetFocus(calls);
+  PumpShell();
+  ASSERT_EQ(GetFocus(), calls);
+  const struct {
+    const char* keys;
+    BYTE vk;
+    bool tracking;
+  } cases[] = {
+      {"F10 (Step Over)", VK_F10, false},
+      {"Alt alone", VK_MENU, true},
+      {"F10 again after the strip closed", VK_F10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    pf::uidriver::Key(c.vk);
+    PumpShell();
+    EXPECT_EQ(atrium::ViewMenu::IsTracking(calls), c.tracking);
+    if (atrium::ViewMenu::IsTracking(calls)) {
+      pf::uidriver::Key(VK_ESCAPE);
+      PumpShell();
+      EXPECT_FALSE(atrium::ViewMenu::IsTracking(calls));
+    }
+  }
+}
+
 TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
   // Alt+F4 never reaches the window as a key: the filter makes it command 1650.
   SetAnswers("roster.PILVOPARSECANCELLED=0");
@@ -1164,11 +1213,8 @@ TEST_F(Shell, TheEditorFindsTheViewRecordsOfTheWindowsItAttachesAndOfTheShellsVi
 // A command of the current view's range goes to that view's window while the editing loop runs;
 // an id outside the range gets the default processing.
 TEST_F(Shell, ACommandOfTheCurrentViewsMenuGoesToItsWindow) {
-  HWND calls = atrium::WorkspaceViews::WindowOfKind(4, 0);
-  ASSERT_NE(calls, nullptr);
-  const bool wasVisible = IsWindowVisible(calls);
-  ShowWindow(calls, SW_SHOW);
-  SetActiveWindow(calls);
+  ShownCallView shown;
+  ASSERT_NE(shown.window, nullptr);
   PumpShell();
   ASSERT_EQ(atrium::WnClass::CurrentKind(), 4);
   g.loopEditing = 1;
@@ -1182,9 +1228,6 @@ TEST_F(Shell, ACommandOfTheCurrentViewsMenuGoesToItsWindow) {
   ClearLog();
   Command(13001);  // outside the editing loop nothing takes it
   EXPECT_FALSE(Has(TraceLines(), "command 13001"));
-  if (!wasVisible) ShowWindow(calls, SW_HIDE);
-  SetActiveWindow(Main());
-  PumpShell();
 }
 
 TEST_F(Shell, ActivatingAViewWindowMakesItTheCurrentViewOfItsKind) {

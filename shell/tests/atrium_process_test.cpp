@@ -343,6 +343,15 @@ std::string ShellLines(const std::string& err) {
   return out;
 }
 
+// What the program wrote to standard error besides the lines the transcript keeps: a sanitizer's
+// report (the reason for an unexpected exit code), which goes with the run's folder otherwise.
+std::string OtherErrorLines(const std::string& err) {
+  std::string out;
+  for (const std::string& l : Lines(err))
+    if (ShellLines(l + "\n").empty()) out += l + "\n";
+  return out;
+}
+
 pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const std::string& errFile,
             const std::vector<std::pair<std::string, std::string>>& env) {
   pid_t pid = fork();
@@ -770,7 +779,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     const int code2 = Wait(Spawn({PFRUN_PATH, "--script", again, "--transcript", transcript2, "--timeout", "30000", "--",
                                   ATRIUM_PATH},
                                  dir.host(), dir.host("stderr2.txt"), env));
-    EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start";
+    EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start\nother lines of standard error:\n"
+                                 << (code2 == c.exitCode ? "" : OtherErrorLines(ReadFile(dir.host("stderr2.txt"))));
     got += "-- started again --\n" + ReadFile(transcript2) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr2.txt")));
     keepShots();
   }
@@ -875,7 +885,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
   }
-  EXPECT_EQ(code, c.exitCode) << "pfrun's exit code\n" << got;
+  EXPECT_EQ(code, c.exitCode) << "pfrun's exit code\n" << got << "other lines of standard error:\n"
+                              << (code == c.exitCode ? "" : OtherErrorLines(ReadFile(dir.host("stderr.txt"))));
   if (c.peer) {
     EXPECT_EQ(peerCode, c.peerExit) << "the second program's exit code";
   }

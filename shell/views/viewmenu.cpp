@@ -502,6 +502,10 @@ void NoteKeyDown(UINT vk, LPARAM lp) {
   }
 }
 
+void NotePressTaken(UINT vk) {
+  if (vk == VK_MENU || vk == VK_F10) g_vmKeyAfterAlt = true;
+}
+
 bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SYSKEYUP && (wp == VK_MENU || wp == VK_F10)) {
     const bool alone = !g_vmKeyAfterAlt;

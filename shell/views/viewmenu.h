@@ -55,6 +55,9 @@ bool Key(HWND view, UINT vk);
 bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp);
 // A key going down in a view window (WM_SYSKEYDOWN), for the rule above.
 void NoteKeyDown(UINT vk, LPARAM lp);
+// A key press an accelerator took (F10 as Step Over): no view saw it go down, so its release
+// opens no strip.
+void NotePressTaken(UINT vk);
 // Mouse in the strip: a click on an item tracks it, a double click on the menu button closes.
 bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp);
 // The strip item at a client x (-1 the button, -2 none).
