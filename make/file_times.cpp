@@ -209,13 +209,22 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
   withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
-  bool first = false;
-  size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
-  if (!first) {
-    while (sameStem_[head] != 0) head = sameStem_[head] - 1;
-    sameStem_[head] = static_cast<uint32_t>(at + 1);
-  }
   lastValid_ = false;
+}
+
+void DirectoryCache::IndexStems() {
+  const size_t count = files_.Count();
+  if (stemsIndexed_ == count) return;
+  stems_.Reserve(count);
+  for (size_t at = stemsIndexed_; at < count; ++at) {
+    bool first = false;
+    size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
+    if (!first) {
+      while (sameStem_[head] != 0) head = sameStem_[head] - 1;
+      sameStem_[head] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  stemsIndexed_ = count;
 }
 
 const DirectoryCache::Listing* DirectoryCache::HeldListing(std::string_view prefix) const {
@@ -296,7 +305,6 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   if (!group) return;
   files_.ReserveFor(group->size());
   const size_t count = files_.Count() + group->size();
-  stems_.Reserve(count);
   ReserveAtLeast(withinStep_, count);
   ReserveAtLeast(stemLength_, count);
   ReserveAtLeast(sameStem_, count);
@@ -401,6 +409,7 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   // The names entered with this stem are the directory's listing's own while every name entered
   // came from a listing still held: the listing answers for them.
   const bool enteredListed = enteredUnlisted_ == 0 && listedFrom_ == 0 && !HasWildcard(prefix);
+  if (!enteredListed) IndexStems();
   for (long next = enteredListed ? -1 : stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); });
        next >= 0;) {
     size_t at = static_cast<size_t>(next);
@@ -432,6 +441,7 @@ void DirectoryCache::Flush() {
   files_ = NameTable<FileStamp>();
   patterns_ = NameTable<char>();
   stems_.clear();
+  stemsIndexed_ = 0;
   stemLength_.clear();
   sameStem_.clear();
   withinStep_.clear();

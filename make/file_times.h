@@ -118,8 +118,12 @@ class DirectoryCache {
   FoldedMap<Listing> listings_;  // by drive and directory
   // The names of files_ by drive, directory and base name ("stem"), in the places they were
   // entered: the index gives the first name of each stem, `sameStem_` the next (its place + 1;
-  // 0 after the last).
+  // 0 after the last). The index is brought up to date only when it is asked (IndexStems): while
+  // every name entered comes from a listing still held, the listings answer instead, and a run
+  // that never asks it makes none.
   FoldedSlots stems_;
+  size_t stemsIndexed_ = 0;  // the names entered before this place are in stems_ and sameStem_
+  void IndexStems();
   std::vector<uint32_t> stemLength_;
   std::vector<uint32_t> sameStem_;
   // By place entered: the ticks within the stamp's step of a name newly entered from a listing
