@@ -77,22 +77,35 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
   return same(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
 }
 
-// A hash of a name that ignores ASCII letter case.
+// The 128-bit product of two words folded to one: every bit of either reaches the low half.
+inline uint64_t FoldedProduct(uint64_t x, uint64_t y) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// A hash of a name that ignores ASCII letter case: the name is read in words of eight bytes (its
+// last word reaching back over the one before), and two words at a time go into one product. A
+// name of eight bytes or fewer is one word, multiplied by itself turned half way round.
 inline uint64_t HashNoCase(std::string_view name) {
-  size_t size = name.size();
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-  auto mix = [&hash](uint64_t piece) {
-    hash = (hash ^ FoldEight(piece)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-  };
-  if (size < 8) {
-    mix(LoadShort(name.data(), size));
+  // Odd constants whose every byte has its high bit set: a word of ASCII letters never cancels one.
+  constexpr uint64_t kFirst = 0xA0761D6478BD642Full, kSecond = 0xE7037ED1A0B428DBull;
+  const size_t size = name.size();
+  const char* text = name.data();
+  uint64_t seed = 0x8EBC6AF09C88C6E3ull ^ size;
+  uint64_t a, b;
+  if (size <= 8) {
+    a = FoldEight(size == 8 ? LoadEight(text) : LoadShort(text, size));
+    b = std::rotr(a, 32);
   } else {
-    for (size_t i = 0; i + 8 < size; i += 8) mix(LoadEight(name.data() + i));
-    mix(LoadEight(name.data() + size - 8));
+    if (size > 16) {
+      size_t at = 0;
+      for (; at + 16 < size; at += 16)
+        seed = FoldedProduct(FoldEight(LoadEight(text + at)) ^ kFirst, FoldEight(LoadEight(text + at + 8)) ^ seed);
+    }
+    a = FoldEight(LoadEight(text + (size > 16 ? size - 16 : 0)));
+    b = FoldEight(LoadEight(text + size - 8));
   }
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 29);
+  return FoldedProduct(a ^ kFirst, b ^ kSecond ^ seed);
 }
 
 // The part of HashNoCase that the hash indexes below keep and look up by: a name looked up in
