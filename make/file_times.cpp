@@ -395,6 +395,14 @@ bool DirectoryCache::FileExists(std::string_view name, uint32_t hash) {
   return files_.Contains(name, hash);
 }
 
+const FoldedMap<std::vector<size_t>>* DirectoryCache::ListedExtensions(std::string_view prefix) {
+  // As StemExtensions: while every name entered came from a listing still held, the listing
+  // answers for the directory's names.
+  if (enteredUnlisted_ != 0 || listedFrom_ != 0 || HasWildcard(prefix)) return nullptr;
+  const Listing& listing = ListingOf(prefix);
+  return listing.unreadable ? nullptr : &listing.byExtension;
+}
+
 const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_view prefix, std::string_view base) {
   if (lastValid_ && lastStem_.size() == prefix.size() + base.size() &&
       EqualNoCase(std::string_view(lastStem_).substr(0, prefix.size()), prefix) &&

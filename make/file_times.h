@@ -58,6 +58,13 @@ class DirectoryCache {
   void ForEachListed(std::string_view prefix, std::string_view extension, Visit visit);
   // The number of files ForEachListed would visit when it is answered from a listing; 0 otherwise.
   size_t CountListed(std::string_view prefix, std::string_view extension);
+  // The extensions (with their dots, as the keys of its groups) of the names the listing of a
+  // drive and directory (`prefix`, without wildcards) holds, its listing read when it is not held:
+  // the extensions StemExtensions can answer for any base name there. None when the names entered
+  // may hold others (a name entered otherwise than from a listing still held, or listings dropped
+  // since names were entered) or the directory could not be listed. Good while StampGeneration()
+  // stays the same.
+  const FoldedMap<std::vector<size_t>>* ListedExtensions(std::string_view prefix);
   // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
   // entry named `file` (any case), reading the listing when it is not held; nothing when the
   // directory could not be listed. Nothing is entered: the names and patterns stay as they were,

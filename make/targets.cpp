@@ -548,6 +548,24 @@ void TargetTables::NumberExtensions() {
   }
   std::sort(ruleBetween_.begin(), ruleBetween_.end());
   numbered_ = true;
+  noSource_ = NoSourceKept();
+}
+
+bool TargetTables::NoSourceListed(DirectoryCache& cache, int toId) {
+  if (noSource_.cache == &cache && noSource_.generation == StampGeneration() && noSource_.toId == toId)
+    return noSource_.none;
+  const FoldedMap<std::vector<size_t>>* extensions = cache.ListedExtensions({});
+  if (!extensions) return false;
+  bool none = true;
+  for (const auto& entry : extensions->Entries()) {
+    const int id = ExtensionId(entry.key);
+    if (id >= 0 && std::binary_search(ruleBetween_.begin(), ruleBetween_.end(), RulePair(id, toId))) {
+      none = false;
+      break;
+    }
+  }
+  noSource_ = NoSourceKept{&cache, StampGeneration(), toId, none};
+  return none;
 }
 
 uint64_t TargetTables::RulePair(int from, int to) {
@@ -573,6 +591,10 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
       present.push_back(FactsOf(extension).id);
   };
   if (filtered) {
+    // A name of the current directory whose directory's listing holds no extension a rule to the
+    // name's comes from has no file that one finds (the usual object of a makefile's own rules).
+    if (parts.directory.empty() && toId >= 0 && !pathRuleTo_[static_cast<size_t>(toId)] && NoSourceListed(cache, toId))
+      return;
     collect({});
     if (!parts.directory.empty()) collect(parts.directory);
     // No rule from an extension that is there, and none with a path: nothing to find.

@@ -195,6 +195,18 @@ class TargetTables {
   // for one that none of them has.
   int ExtensionId(std::string_view extension);
   void NumberExtensions();
+  // Whether no file the current directory's listing holds can be the source of a rule without
+  // paths to the extension numbered `toId`: none of its extensions is a from-extension of such a
+  // rule. False when the listing does not answer for every name known there. The answer is kept
+  // while the stamp generation and the rules stay the same.
+  bool NoSourceListed(DirectoryCache& cache, int toId);
+  struct NoSourceKept {
+    const DirectoryCache* cache = nullptr;
+    uint64_t generation = 0;
+    int toId = -1;
+    bool none = false;
+  };
+  NoSourceKept noSource_;
   // What the inference search needs of an extension (without its dot): its first sorted rule (or
   // -1) and its number. The last two extensions asked about are kept (a target's and its
   // sources'), until rules or suffixes change.
