@@ -257,15 +257,25 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
     }
     group->push_back(at);
     listing.baseLength.push_back(static_cast<uint32_t>(parts.base.size()));
-    listing.sameBase.push_back(0);
-    bool added = false;
-    size_t first = listing.bases.FindOrAdd(parts.base, at, [&](size_t i) { return listing.BaseAt(i); }, added);
-    if (!added) {
-      while (listing.sameBase[first] != 0) first = listing.sameBase[first] - 1;
-      listing.sameBase[first] = static_cast<uint32_t>(at + 1);
-    }
   });
   return listing;
+}
+
+const FoldedSlots& DirectoryCache::Listing::Bases() const {
+  if (basesIndexed) return bases;
+  const size_t count = entries.size();
+  bases.Reserve(count);
+  sameBase.assign(count, 0);
+  for (size_t at = 0; at < count; ++at) {
+    bool added = false;
+    size_t first = bases.FindOrAdd(BaseAt(at), at, [this](size_t i) { return BaseAt(i); }, added);
+    if (!added) {
+      while (sameBase[first] != 0) first = sameBase[first] - 1;
+      sameBase[first] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  basesIndexed = true;
+  return bases;
 }
 
 void DirectoryCache::ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension) {
@@ -334,7 +344,7 @@ std::optional<uint32_t> DirectoryCache::HeldWithinStep(std::string_view name, Fi
   if (HasWildcard(parts.prefix)) return std::nullopt;
   const Listing* listing = HeldListing(parts.prefix);
   if (!listing || listing->unreadable) return std::nullopt;
-  for (long next = listing->bases.Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
+  for (long next = listing->Bases().Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
     const Listing::Entry& entry = listing->entries[at];
     if (EqualNoCase(std::string_view(entry.first).substr(listing->baseLength[at]), parts.extension)) {
@@ -373,10 +383,17 @@ std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_v
   NameParts parts = SplitName(file);
   const Listing& listing = ListingOf(prefix);
   if (listing.unreadable) return std::nullopt;
+  if (!listing.basesIndexed) {
+    // One name asked about (the settings file, once a run): the entries are looked through
+    // rather than indexed.
+    for (size_t at = 0; at < listing.entries.size(); ++at)
+      if (EqualNoCase(listing.BaseAt(at), parts.base) && EqualNoCase(listing.ExtensionAt(at), parts.extension))
+        return true;
+    return false;
+  }
   for (long next = listing.bases.Find(parts.base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
-    if (EqualNoCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), parts.extension))
-      return true;
+    if (EqualNoCase(listing.ExtensionAt(at), parts.extension)) return true;
     next = static_cast<long>(listing.sameBase[at]) - 1;
   }
   return false;
@@ -427,7 +444,7 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   const Listing& listing = ListingOf(prefix);
   // Without a drive and directory the stem is the base name.
   const uint32_t baseHash = prefix.empty() ? stemHash : SlotHash(base);
-  for (long next = listing.bases.Find(base, baseHash, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+  for (long next = listing.Bases().Find(base, baseHash, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
     AddExtension(lastExtensions_, std::string_view(listing.entries[at].first).substr(listing.baseLength[at]));
     next = static_cast<long>(listing.sameBase[at]) - 1;

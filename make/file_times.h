@@ -102,12 +102,17 @@ class DirectoryCache {
     StableVector<Entry> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
-    // next entry with the same base name (its position + 1; 0 after the last).
-    FoldedSlots bases;
+    // next entry with the same base name (its position + 1; 0 after the last). Made for the whole
+    // listing at its first lookup by base name (Bases): a run that makes none spares it.
+    mutable FoldedSlots bases;
     std::vector<uint32_t> baseLength;
-    std::vector<uint32_t> sameBase;
+    mutable std::vector<uint32_t> sameBase;
+    mutable bool basesIndexed = false;
     bool unreadable = false;  // the directory could not be listed (not merely empty)
     std::string_view BaseAt(size_t at) const { return std::string_view(entries[at].first).substr(0, baseLength[at]); }
+    std::string_view ExtensionAt(size_t at) const { return std::string_view(entries[at].first).substr(baseLength[at]); }
+    // The index by base name, made when it is first needed.
+    const FoldedSlots& Bases() const;
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
