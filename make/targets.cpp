@@ -266,11 +266,23 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       std::vector<DependentEntry>& list = line.dependents;
       block.dependents.swap(list);
       size_t kept = 0;
-      for (size_t i = 0; i < block.dependents.size(); ++i) {
-        DependentEntry& text = block.dependents[i];
-        if (text.name.empty() || !fresh(text.name, kept)) continue;
-        if (kept != i) block.dependents[kept] = std::move(text);
-        DependentEntry& entry = block.dependents[kept];
+      const size_t count = block.dependents.size();
+      DependentEntry* const dependents = block.dependents.data();
+      for (size_t i = 0; i < count; ++i) {
+        DependentEntry& text = dependents[i];
+        if (text.name.empty()) continue;
+        if (kept < kFewDependents) {
+          // As `fresh` tells the first ones apart, here in the loop (nearly every line's case).
+          const uint64_t mark = FoldedMark(text.name);
+          bool met = false;
+          for (size_t k = 0; k < kept && !met; ++k) met = marks[k] == mark && EqualNoCase(dependents[k].name, text.name);
+          if (met) continue;
+          marks[kept] = mark;
+        } else if (!fresh(text.name, kept)) {
+          continue;
+        }
+        if (kept != i) dependents[kept] = std::move(text);
+        DependentEntry& entry = dependents[kept];
         // As a new entry starts (its search paths are the line's).
         entry.flags = kDependentShow;
         entry.date = 0;
