@@ -55,6 +55,14 @@ TargetNameParts Split(std::string_view name) {
   return parts;
 }
 
+// Whether a name has no drive, folder, forward slash or wildcard: Split finds no directory in it,
+// and the inference search looks for its sources by their names alone.
+bool IsPlainHere(std::string_view name) {
+  for (char c : name)
+    if (c == '\\' || c == ':' || c == '/' || c == '*' || c == '?') return false;
+  return true;
+}
+
 // The extension (without its dot) of a name, as Split answers it, without copying.
 std::string_view ExtensionWithoutDot(std::string_view name) {
   // The file name's last dot is the first dot, backslash or colon from the end that is a dot.
@@ -590,11 +598,15 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   // Most names have no rule to their extension: they are not split further.
   const ExtensionFacts target = FactsOf(ExtensionWithoutDot(name));
   if (target.first < 0) return;
-  TargetNameParts parts = Split(name);
   const int toId = target.id;
+  DirectoryCache& cache = *walkDirectories_;
+  // A name of the current directory (no drive, folder, forward slash or wildcard) whose
+  // directory's listing holds no extension a rule to the name's comes from has no file that one
+  // finds (the usual object of a makefile's own rules).
+  if (toId >= 0 && !pathRuleTo_[static_cast<size_t>(toId)] && IsPlainHere(name) && NoSourceListed(cache, toId)) return;
+  TargetNameParts parts = Split(name);
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
-  DirectoryCache& cache = *walkDirectories_;
   bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
   std::vector<int>& present = present_;
   present.clear();
@@ -603,10 +615,6 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
       present.push_back(FactsOf(extension).id);
   };
   if (filtered) {
-    // A name of the current directory whose directory's listing holds no extension a rule to the
-    // name's comes from has no file that one finds (the usual object of a makefile's own rules).
-    if (parts.directory.empty() && toId >= 0 && !pathRuleTo_[static_cast<size_t>(toId)] && NoSourceListed(cache, toId))
-      return;
     collect({});
     if (!parts.directory.empty()) collect(parts.directory);
     // No rule from an extension that is there, and none with a path: nothing to find.
