@@ -124,8 +124,10 @@ class StableVector {
   StableVector(const StableVector& other) {
     for (const T& item : other) push_back(item);
   }
-  StableVector(StableVector&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) {
+  StableVector(StableVector&& other) noexcept
+      : blocks_(std::move(other.blocks_)), bases_(std::move(other.bases_)), size_(other.size_) {
     other.blocks_.clear();
+    other.bases_.clear();
     other.size_ = 0;
   }
   StableVector& operator=(const StableVector& other) {
@@ -139,18 +141,17 @@ class StableVector {
     if (this != &other) {
       clear();
       blocks_ = std::move(other.blocks_);
+      bases_ = std::move(other.bases_);
       size_ = other.size_;
       other.blocks_.clear();
+      other.bases_.clear();
       other.size_ = 0;
     }
     return *this;
   }
   ~StableVector() { clear(); }
 
-  T& operator[](size_t at) {
-    size_t block = BlockOf(at);
-    return blocks_[block][at - Start(block)];
-  }
+  T& operator[](size_t at) { return *reinterpret_cast<T*>(bases_[BlockOf(at)] + at * sizeof(T)); }
   const T& operator[](size_t at) const { return const_cast<StableVector&>(*this)[at]; }
   T& front() { return (*this)[0]; }
   const T& front() const { return (*this)[0]; }
@@ -164,7 +165,10 @@ class StableVector {
     if (size_ == Start(blocks_.size())) {
       // The block list grows before the block is made, so a failure leaves nothing behind.
       blocks_.reserve(blocks_.size() + 1);
-      blocks_.push_back(static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size()))));
+      bases_.reserve(blocks_.size() + 1);
+      T* made = static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size())));
+      bases_.push_back(reinterpret_cast<uintptr_t>(made) - Start(blocks_.size()) * sizeof(T));
+      blocks_.push_back(made);
     }
     size_t block = BlockOf(size_);
     T* made = ::new (static_cast<void*>(blocks_[block] + (size_ - Start(block)))) T(std::forward<Args>(args)...);
@@ -178,6 +182,7 @@ class StableVector {
     for (size_t at = 0; at < size_; ++at) (*this)[at].~T();
     for (T* block : blocks_) ::operator delete(static_cast<void*>(block));
     blocks_.clear();
+    bases_.clear();
     size_ = 0;
   }
 
@@ -222,6 +227,9 @@ class StableVector {
   static size_t Start(size_t block) { return kFirst * ((size_t{1} << block) - 1); }
 
   std::vector<T*> blocks_;
+  // By block: the address its first element would have if the blocks were one array (block b's
+  // address less Start(b) elements, as a number), so that an element's address is one addition.
+  std::vector<uintptr_t> bases_;
   size_t size_ = 0;
 };
 
