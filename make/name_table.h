@@ -282,6 +282,7 @@ class FoldedSlots {
     mask_ = 0;
     count_ = 0;
   }
+  bool Empty() const { return slots_.empty(); }
   // Room for `count` names without growing on the way.
   void Reserve(size_t count) {
     if ((count + 1) * 4 > slots_.size() * 3) Grow(count + 1);
@@ -327,13 +328,18 @@ class FoldedMap {
   };
 
   Value* Find(std::string_view key) {
-    long at = slots_.Find(key, KeyOf());
-    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
+    if (slots_.Empty()) return nullptr;
+    return Find(key, SlotHash(key));
   }
   // The same with the key's SlotHash.
   Value* Find(std::string_view key, uint32_t hash) {
-    long at = slots_.Find(key, hash, KeyOf());
-    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
+    // The entry whose key was read last is the one found, when one is.
+    Entry* last = nullptr;
+    long at = slots_.Find(key, hash, [this, &last](size_t i) -> std::string_view {
+      last = &entries_[i];
+      return last->key;
+    });
+    return at < 0 ? nullptr : &last->value;
   }
   const Value* Find(std::string_view key) const { return const_cast<FoldedMap*>(this)->Find(key); }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -346,17 +352,21 @@ class FoldedMap {
   template <typename Make>
   std::pair<Value*, bool> FindOrAdd(std::string_view key, uint32_t hash, Make make) {
     bool added = false;
-    size_t at = slots_.FindOrAdd(key, hash, entries_.size(), KeyOf(), added);
+    Entry* last = nullptr;
+    slots_.FindOrAdd(key, hash, entries_.size(), [this, &last](size_t i) -> std::string_view {
+      last = &entries_[i];
+      return last->key;
+    }, added);
     if (added) {
       try {
-        entries_.emplace_back(std::string(key), make());
+        last = &entries_.emplace_back(std::string(key), make());
       } catch (...) {
         // The slot names a position that was never filled: start the index again.
         Rebuild();
         throw;
       }
     }
-    return {&entries_[at].value, added};
+    return {&last->value, added};
   }
   Value& operator[](std::string_view key) {
     return *FindOrAdd(key, [] { return Value(); }).first;
