@@ -125,10 +125,12 @@ class StableVector {
     for (const T& item : other) push_back(item);
   }
   StableVector(StableVector&& other) noexcept
-      : blocks_(std::move(other.blocks_)), bases_(std::move(other.bases_)), size_(other.size_) {
+      : blocks_(std::move(other.blocks_)), bases_(std::move(other.bases_)), size_(other.size_),
+        capacity_(other.capacity_) {
     other.blocks_.clear();
     other.bases_.clear();
     other.size_ = 0;
+    other.capacity_ = 0;
   }
   StableVector& operator=(const StableVector& other) {
     if (this != &other) {
@@ -143,9 +145,11 @@ class StableVector {
       blocks_ = std::move(other.blocks_);
       bases_ = std::move(other.bases_);
       size_ = other.size_;
+      capacity_ = other.capacity_;
       other.blocks_.clear();
       other.bases_.clear();
       other.size_ = 0;
+      other.capacity_ = 0;
     }
     return *this;
   }
@@ -162,16 +166,16 @@ class StableVector {
 
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == Start(blocks_.size())) {
+    if (size_ == capacity_) {
       // The block list grows before the block is made, so a failure leaves nothing behind.
       blocks_.reserve(blocks_.size() + 1);
       bases_.reserve(blocks_.size() + 1);
       T* made = static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size())));
-      bases_.push_back(reinterpret_cast<uintptr_t>(made) - Start(blocks_.size()) * sizeof(T));
+      bases_.push_back(reinterpret_cast<uintptr_t>(made) - capacity_ * sizeof(T));
       blocks_.push_back(made);
+      capacity_ = Start(blocks_.size());
     }
-    size_t block = BlockOf(size_);
-    T* made = ::new (static_cast<void*>(blocks_[block] + (size_ - Start(block)))) T(std::forward<Args>(args)...);
+    T* made = ::new (static_cast<void*>(&(*this)[size_])) T(std::forward<Args>(args)...);
     ++size_;
     return *made;
   }
@@ -184,6 +188,7 @@ class StableVector {
     blocks_.clear();
     bases_.clear();
     size_ = 0;
+    capacity_ = 0;
   }
 
   template <typename Owner, typename Item>
@@ -231,6 +236,7 @@ class StableVector {
   // address less Start(b) elements, as a number), so that an element's address is one addition.
   std::vector<uintptr_t> bases_;
   size_t size_ = 0;
+  size_t capacity_ = 0;  // the elements the blocks made hold
 };
 
 // The hash index of a table of names kept elsewhere: positions by name, without regard to ASCII
