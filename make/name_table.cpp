@@ -2,6 +2,16 @@
 #include "name_table.h"
 
 namespace tinker {
+
+uint64_t HashNoCaseLong(std::string_view name, uint64_t seed) {
+  const size_t size = name.size();
+  const char* text = name.data();
+  for (size_t at = 0; at + 16 < size; at += 16)
+    seed = FoldedProduct(FoldEight(LoadEight(text + at)) ^ kHashFirst, FoldEight(LoadEight(text + at + 8)) ^ seed);
+  return FoldedProduct(FoldEight(LoadEight(text + size - 16)) ^ kHashFirst,
+                       FoldEight(LoadEight(text + size - 8)) ^ kHashSecond ^ seed);
+}
+
 namespace {
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 }  // namespace

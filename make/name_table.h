@@ -78,34 +78,36 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 // The 128-bit product of two words folded to one: every bit of either reaches the low half.
+// Odd constants of the hash whose every byte has its high bit set: a word of ASCII letters never
+// cancels one.
+constexpr uint64_t kHashFirst = 0xA0761D6478BD642Full, kHashSecond = 0xE7037ED1A0B428DBull;
+constexpr uint64_t kHashSeed = 0x8EBC6AF09C88C6E3ull;
 inline uint64_t FoldedProduct(uint64_t x, uint64_t y) {
   const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
+// The final product of HashNoCase for a name longer than sixteen bytes: its words before the last
+// two go into the seed two at a time.
+uint64_t HashNoCaseLong(std::string_view name, uint64_t seed);
+
 // A hash of a name that ignores ASCII letter case: the name is read in words of eight bytes (its
 // last word reaching back over the one before), and two words at a time go into one product. A
 // name of eight bytes or fewer is one word, multiplied by itself turned half way round.
 inline uint64_t HashNoCase(std::string_view name) {
-  // Odd constants whose every byte has its high bit set: a word of ASCII letters never cancels one.
-  constexpr uint64_t kFirst = 0xA0761D6478BD642Full, kSecond = 0xE7037ED1A0B428DBull;
   const size_t size = name.size();
   const char* text = name.data();
-  uint64_t seed = 0x8EBC6AF09C88C6E3ull ^ size;
+  const uint64_t seed = kHashSeed ^ size;
+  if (size > 16) return HashNoCaseLong(name, seed);
   uint64_t a, b;
   if (size <= 8) {
     a = FoldEight(size == 8 ? LoadEight(text) : LoadShort(text, size));
     b = std::rotr(a, 32);
   } else {
-    if (size > 16) {
-      size_t at = 0;
-      for (; at + 16 < size; at += 16)
-        seed = FoldedProduct(FoldEight(LoadEight(text + at)) ^ kFirst, FoldEight(LoadEight(text + at + 8)) ^ seed);
-    }
-    a = FoldEight(LoadEight(text + (size > 16 ? size - 16 : 0)));
+    a = FoldEight(LoadEight(text));
     b = FoldEight(LoadEight(text + size - 8));
   }
-  return FoldedProduct(a ^ kFirst, b ^ kSecond ^ seed);
+  return FoldedProduct(a ^ kHashFirst, b ^ kHashSecond ^ seed);
 }
 
 // The part of HashNoCase that the hash indexes below keep and look up by: a name looked up in
