@@ -3,6 +3,12 @@
 
 namespace tinker {
 
+bool EqualNoCaseLong(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i + 8 < size; i += 8)
+    if (!SameFolded(LoadEight(a + i), LoadEight(b + i))) return false;
+  return SameFolded(LoadEight(a + size - 8), LoadEight(b + size - 8));
+}
+
 uint64_t HashNoCaseLong(std::string_view name, uint64_t seed) {
   const size_t size = name.size();
   const char* text = name.data();

@@ -65,16 +65,21 @@ inline uint64_t LoadShort(const char* at, size_t count) {
          static_cast<uint64_t>(static_cast<unsigned char>(at[count - 1])) << (8 * (count - 1));
 }
 
+// Whether two words of names are equal without regard to ASCII letter case.
+inline bool SameFolded(uint64_t x, uint64_t y) { return x == y || FoldEight(x) == FoldEight(y); }
+
+// EqualNoCase for two names of the same size, more than sixteen bytes.
+bool EqualNoCaseLong(const char* a, const char* b, size_t size);
+
 // Whether two names are equal without regard to ASCII letter case. Names of eight bytes or more
 // are read in pieces of eight, the last piece reaching back over the one before.
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
-  size_t size = a.size();
+  const size_t size = a.size();
   if (size != b.size()) return false;
-  auto same = [](uint64_t x, uint64_t y) { return x == y || FoldEight(x) == FoldEight(y); };
-  if (size < 8) return same(LoadShort(a.data(), size), LoadShort(b.data(), size));
-  for (size_t i = 0; i + 8 < size; i += 8)
-    if (!same(LoadEight(a.data() + i), LoadEight(b.data() + i))) return false;
-  return same(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
+  if (size < 8) return SameFolded(LoadShort(a.data(), size), LoadShort(b.data(), size));
+  if (size > 16) return EqualNoCaseLong(a.data(), b.data(), size);
+  return SameFolded(LoadEight(a.data()), LoadEight(b.data())) &&
+         SameFolded(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
 }
 
 // The 128-bit product of two words folded to one: every bit of either reaches the low half.
