@@ -95,6 +95,11 @@ class SearchPathList {
 };
 
 struct DependentEntry {
+  DependentEntry() = default;
+  // A dependent named as the text reads, made in place.
+  explicit DependentEntry(std::string_view text) : name(text) {}
+  DependentEntry(std::string text, SearchPathList paths, uint16_t entryFlags, uint16_t entryDate, uint16_t entryTime)
+      : name(std::move(text)), searchPaths(std::move(paths)), flags(entryFlags), date(entryDate), time(entryTime) {}
   std::string name;
   SearchPathList searchPaths;
   uint16_t flags = kDependentShow;
