@@ -771,7 +771,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
   StampResult target;
   uint64_t targetAt = 0;
   for (size_t i = 0; i < block.dependents.size(); ++i) {
-    // BuildName copies the name before anything can add to this block's dependents.
+    // Nothing below adds to this block's dependents while the name is walked (see BuildName).
     NameNode* node = nullptr;
     pf::Result<bool> built = BuildName(block.dependents[i].name, false, &node);
     if (!built) return built;
@@ -831,15 +831,16 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
   return UpdateBlock(temporary, name, hash, forced, true);
 }
 
-pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
+pf::Result<bool> TargetTables::BuildName(const std::string& spelt, bool forced, NameNode** nodeOut) {
   std::string converted;
-  bool slashes = given.find('/') != std::string_view::npos;
+  bool slashes = spelt.find('/') != std::string::npos;
   if (slashes) {
-    converted.assign(given);
+    converted = spelt;
     for (char& c : converted)
       if (c == '/') c = '\\';
-    given = converted;
   }
+  const std::string& name = slashes ? converted : spelt;
+  std::string_view given = name;
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
   // The name is hashed once here for every table it meets in this walk.
@@ -854,8 +855,10 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (walkStamps_->AnyBuiltThisRun())
     if (const StampEntry* entry = walkStamps_->Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
-  // The name is copied before anything can add to the block whose dependent it may be.
-  std::string name(given);
+  // The name stays where it is while it is walked: it is a block's dependent (blocks never move,
+  // and a block's dependents are added to only as its own name is walked, which cannot happen
+  // again below it without a cycle, which ends the walk), a name of the command line, or its
+  // converted spelling here.
   // Names meet in one node without regard to case, so a name being built is known by its node.
   if (node->building) return FatalError(MsgDependencyCycle, kExitFatal, name.c_str());
   // The walk recurses once per level of dependents: a chain deeper than this would exhaust the

@@ -186,7 +186,7 @@ class TargetTables {
   struct NameNode;
   // `node`, when given, receives what the build knows of the name (null when the name was
   // spelt with forward slashes).
-  pf::Result<bool> BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
+  pf::Result<bool> BuildName(const std::string& name, bool forced, NameNode** node = nullptr);
   // `hash` is the name's SlotHash.
   pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash, bool forced, bool unknown);
   pf::Result<bool> UpdateUnlistedName(const std::string& name, uint32_t hash, bool forced);
