@@ -558,7 +558,7 @@ StampEntry& StampTables::AddNamed(std::string_view name, uint32_t hash, uint16_t
     }
     size_t chosen = table ? *table : TableOf(name);
     StampEntry& entry = entries_.emplace_back();
-    entry.name.assign(name);
+    entry.name.append(name);
     entry.time = time;
     entry.date = date;
     entry.kind = kind;
