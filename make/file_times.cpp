@@ -209,13 +209,22 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
   withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
-  bool first = false;
-  size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
-  if (!first) {
-    while (sameStem_[head] != 0) head = sameStem_[head] - 1;
-    sameStem_[head] = static_cast<uint32_t>(at + 1);
-  }
   lastValid_ = false;
+}
+
+void DirectoryCache::IndexStems() {
+  const size_t count = files_.Count();
+  if (stemsIndexed_ == count) return;
+  stems_.Reserve(count);
+  for (size_t at = stemsIndexed_; at < count; ++at) {
+    bool first = false;
+    size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
+    if (!first) {
+      while (sameStem_[head] != 0) head = sameStem_[head] - 1;
+      sameStem_[head] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  stemsIndexed_ = count;
 }
 
 const DirectoryCache::Listing* DirectoryCache::HeldListing(std::string_view prefix) const {
@@ -248,15 +257,25 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
     }
     group->push_back(at);
     listing.baseLength.push_back(static_cast<uint32_t>(parts.base.size()));
-    listing.sameBase.push_back(0);
-    bool added = false;
-    size_t first = listing.bases.FindOrAdd(parts.base, at, [&](size_t i) { return listing.BaseAt(i); }, added);
-    if (!added) {
-      while (listing.sameBase[first] != 0) first = listing.sameBase[first] - 1;
-      listing.sameBase[first] = static_cast<uint32_t>(at + 1);
-    }
   });
   return listing;
+}
+
+const FoldedSlots& DirectoryCache::Listing::Bases() const {
+  if (basesIndexed) return bases;
+  const size_t count = entries.size();
+  bases.Reserve(count);
+  sameBase.assign(count, 0);
+  for (size_t at = 0; at < count; ++at) {
+    bool added = false;
+    size_t first = bases.FindOrAdd(BaseAt(at), at, [this](size_t i) { return BaseAt(i); }, added);
+    if (!added) {
+      while (sameBase[first] != 0) first = sameBase[first] - 1;
+      sameBase[first] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  basesIndexed = true;
+  return bases;
 }
 
 void DirectoryCache::ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension) {
@@ -296,7 +315,6 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   if (!group) return;
   files_.ReserveFor(group->size());
   const size_t count = files_.Count() + group->size();
-  stems_.Reserve(count);
   ReserveAtLeast(withinStep_, count);
   ReserveAtLeast(stemLength_, count);
   ReserveAtLeast(sameStem_, count);
@@ -326,7 +344,7 @@ std::optional<uint32_t> DirectoryCache::HeldWithinStep(std::string_view name, Fi
   if (HasWildcard(parts.prefix)) return std::nullopt;
   const Listing* listing = HeldListing(parts.prefix);
   if (!listing || listing->unreadable) return std::nullopt;
-  for (long next = listing->bases.Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
+  for (long next = listing->Bases().Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
     const Listing::Entry& entry = listing->entries[at];
     if (EqualNoCase(std::string_view(entry.first).substr(listing->baseLength[at]), parts.extension)) {
@@ -365,10 +383,17 @@ std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_v
   NameParts parts = SplitName(file);
   const Listing& listing = ListingOf(prefix);
   if (listing.unreadable) return std::nullopt;
+  if (!listing.basesIndexed) {
+    // One name asked about (the settings file, once a run): the entries are looked through
+    // rather than indexed.
+    for (size_t at = 0; at < listing.entries.size(); ++at)
+      if (EqualNoCase(listing.BaseAt(at), parts.base) && EqualNoCase(listing.ExtensionAt(at), parts.extension))
+        return true;
+    return false;
+  }
   for (long next = listing.bases.Find(parts.base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
-    if (EqualNoCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), parts.extension))
-      return true;
+    if (EqualNoCase(listing.ExtensionAt(at), parts.extension)) return true;
     next = static_cast<long>(listing.sameBase[at]) - 1;
   }
   return false;
@@ -387,6 +412,14 @@ bool DirectoryCache::FileExists(std::string_view name, uint32_t hash) {
   return files_.Contains(name, hash);
 }
 
+const FoldedMap<std::vector<size_t>>* DirectoryCache::ListedExtensions(std::string_view prefix) {
+  // As StemExtensions: while every name entered came from a listing still held, the listing
+  // answers for the directory's names.
+  if (enteredUnlisted_ != 0 || listedFrom_ != 0 || HasWildcard(prefix)) return nullptr;
+  const Listing& listing = ListingOf(prefix);
+  return listing.unreadable ? nullptr : &listing.byExtension;
+}
+
 const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_view prefix, std::string_view base) {
   if (lastValid_ && lastStem_.size() == prefix.size() + base.size() &&
       EqualNoCase(std::string_view(lastStem_).substr(0, prefix.size()), prefix) &&
@@ -401,6 +434,7 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   // The names entered with this stem are the directory's listing's own while every name entered
   // came from a listing still held: the listing answers for them.
   const bool enteredListed = enteredUnlisted_ == 0 && listedFrom_ == 0 && !HasWildcard(prefix);
+  if (!enteredListed) IndexStems();
   for (long next = enteredListed ? -1 : stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); });
        next >= 0;) {
     size_t at = static_cast<size_t>(next);
@@ -410,7 +444,7 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   const Listing& listing = ListingOf(prefix);
   // Without a drive and directory the stem is the base name.
   const uint32_t baseHash = prefix.empty() ? stemHash : SlotHash(base);
-  for (long next = listing.bases.Find(base, baseHash, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+  for (long next = listing.Bases().Find(base, baseHash, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
     AddExtension(lastExtensions_, std::string_view(listing.entries[at].first).substr(listing.baseLength[at]));
     next = static_cast<long>(listing.sameBase[at]) - 1;
@@ -432,6 +466,7 @@ void DirectoryCache::Flush() {
   files_ = NameTable<FileStamp>();
   patterns_ = NameTable<char>();
   stems_.clear();
+  stemsIndexed_ = 0;
   stemLength_.clear();
   sameStem_.clear();
   withinStep_.clear();
@@ -523,7 +558,7 @@ StampEntry& StampTables::AddNamed(std::string_view name, uint32_t hash, uint16_t
     }
     size_t chosen = table ? *table : TableOf(name);
     StampEntry& entry = entries_.emplace_back();
-    entry.name.assign(name);
+    entry.name.append(name);
     entry.time = time;
     entry.date = date;
     entry.kind = kind;

@@ -58,6 +58,13 @@ class DirectoryCache {
   void ForEachListed(std::string_view prefix, std::string_view extension, Visit visit);
   // The number of files ForEachListed would visit when it is answered from a listing; 0 otherwise.
   size_t CountListed(std::string_view prefix, std::string_view extension);
+  // The extensions (with their dots, as the keys of its groups) of the names the listing of a
+  // drive and directory (`prefix`, without wildcards) holds, its listing read when it is not held:
+  // the extensions StemExtensions can answer for any base name there. None when the names entered
+  // may hold others (a name entered otherwise than from a listing still held, or listings dropped
+  // since names were entered) or the directory could not be listed. Good while StampGeneration()
+  // stays the same.
+  const FoldedMap<std::vector<size_t>>* ListedExtensions(std::string_view prefix);
   // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
   // entry named `file` (any case), reading the listing when it is not held; nothing when the
   // directory could not be listed. Nothing is entered: the names and patterns stay as they were,
@@ -95,12 +102,17 @@ class DirectoryCache {
     StableVector<Entry> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
-    // next entry with the same base name (its position + 1; 0 after the last).
-    FoldedSlots bases;
+    // next entry with the same base name (its position + 1; 0 after the last). Made for the whole
+    // listing at its first lookup by base name (Bases): a run that makes none spares it.
+    mutable FoldedSlots bases;
     std::vector<uint32_t> baseLength;
-    std::vector<uint32_t> sameBase;
+    mutable std::vector<uint32_t> sameBase;
+    mutable bool basesIndexed = false;
     bool unreadable = false;  // the directory could not be listed (not merely empty)
     std::string_view BaseAt(size_t at) const { return std::string_view(entries[at].first).substr(0, baseLength[at]); }
+    std::string_view ExtensionAt(size_t at) const { return std::string_view(entries[at].first).substr(baseLength[at]); }
+    // The index by base name, made when it is first needed.
+    const FoldedSlots& Bases() const;
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
@@ -118,8 +130,12 @@ class DirectoryCache {
   FoldedMap<Listing> listings_;  // by drive and directory
   // The names of files_ by drive, directory and base name ("stem"), in the places they were
   // entered: the index gives the first name of each stem, `sameStem_` the next (its place + 1;
-  // 0 after the last).
+  // 0 after the last). The index is brought up to date only when it is asked (IndexStems): while
+  // every name entered comes from a listing still held, the listings answer instead, and a run
+  // that never asks it makes none.
   FoldedSlots stems_;
+  size_t stemsIndexed_ = 0;  // the names entered before this place are in stems_ and sameStem_
+  void IndexStems();
   std::vector<uint32_t> stemLength_;
   std::vector<uint32_t> sameStem_;
   // By place entered: the ticks within the stamp's step of a name newly entered from a listing

@@ -2,6 +2,22 @@
 #include "name_table.h"
 
 namespace tinker {
+
+bool EqualNoCaseLong(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i + 8 < size; i += 8)
+    if (!SameFolded(LoadEight(a + i), LoadEight(b + i))) return false;
+  return SameFolded(LoadEight(a + size - 8), LoadEight(b + size - 8));
+}
+
+uint64_t HashNoCaseLong(std::string_view name, uint64_t seed) {
+  const size_t size = name.size();
+  const char* text = name.data();
+  for (size_t at = 0; at + 16 < size; at += 16)
+    seed = FoldedProduct(FoldEight(LoadEight(text + at)) ^ kHashFirst, FoldEight(LoadEight(text + at + 8)) ^ seed);
+  return FoldedProduct(FoldEight(LoadEight(text + size - 16)) ^ kHashFirst,
+                       FoldEight(LoadEight(text + size - 8)) ^ kHashSecond ^ seed);
+}
+
 namespace {
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 }  // namespace

@@ -65,34 +65,54 @@ inline uint64_t LoadShort(const char* at, size_t count) {
          static_cast<uint64_t>(static_cast<unsigned char>(at[count - 1])) << (8 * (count - 1));
 }
 
+// Whether two words of names are equal without regard to ASCII letter case.
+inline bool SameFolded(uint64_t x, uint64_t y) { return x == y || FoldEight(x) == FoldEight(y); }
+
+// EqualNoCase for two names of the same size, more than sixteen bytes.
+bool EqualNoCaseLong(const char* a, const char* b, size_t size);
+
 // Whether two names are equal without regard to ASCII letter case. Names of eight bytes or more
 // are read in pieces of eight, the last piece reaching back over the one before.
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
-  size_t size = a.size();
+  const size_t size = a.size();
   if (size != b.size()) return false;
-  auto same = [](uint64_t x, uint64_t y) { return x == y || FoldEight(x) == FoldEight(y); };
-  if (size < 8) return same(LoadShort(a.data(), size), LoadShort(b.data(), size));
-  for (size_t i = 0; i + 8 < size; i += 8)
-    if (!same(LoadEight(a.data() + i), LoadEight(b.data() + i))) return false;
-  return same(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
+  if (size < 8) return SameFolded(LoadShort(a.data(), size), LoadShort(b.data(), size));
+  if (size > 16) return EqualNoCaseLong(a.data(), b.data(), size);
+  return SameFolded(LoadEight(a.data()), LoadEight(b.data())) &&
+         SameFolded(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
 }
 
-// A hash of a name that ignores ASCII letter case.
+// The 128-bit product of two words folded to one: every bit of either reaches the low half.
+// Odd constants of the hash whose every byte has its high bit set: a word of ASCII letters never
+// cancels one.
+constexpr uint64_t kHashFirst = 0xA0761D6478BD642Full, kHashSecond = 0xE7037ED1A0B428DBull;
+constexpr uint64_t kHashSeed = 0x8EBC6AF09C88C6E3ull;
+inline uint64_t FoldedProduct(uint64_t x, uint64_t y) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// The final product of HashNoCase for a name longer than sixteen bytes: its words before the last
+// two go into the seed two at a time.
+uint64_t HashNoCaseLong(std::string_view name, uint64_t seed);
+
+// A hash of a name that ignores ASCII letter case: the name is read in words of eight bytes (its
+// last word reaching back over the one before), and two words at a time go into one product. A
+// name of eight bytes or fewer is one word, multiplied by itself turned half way round.
 inline uint64_t HashNoCase(std::string_view name) {
-  size_t size = name.size();
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-  auto mix = [&hash](uint64_t piece) {
-    hash = (hash ^ FoldEight(piece)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-  };
-  if (size < 8) {
-    mix(LoadShort(name.data(), size));
+  const size_t size = name.size();
+  const char* text = name.data();
+  const uint64_t seed = kHashSeed ^ size;
+  if (size > 16) return HashNoCaseLong(name, seed);
+  uint64_t a, b;
+  if (size <= 8) {
+    a = FoldEight(size == 8 ? LoadEight(text) : LoadShort(text, size));
+    b = std::rotr(a, 32);
   } else {
-    for (size_t i = 0; i + 8 < size; i += 8) mix(LoadEight(name.data() + i));
-    mix(LoadEight(name.data() + size - 8));
+    a = FoldEight(LoadEight(text));
+    b = FoldEight(LoadEight(text + size - 8));
   }
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 29);
+  return FoldedProduct(a ^ kHashFirst, b ^ kHashSecond ^ seed);
 }
 
 // The part of HashNoCase that the hash indexes below keep and look up by: a name looked up in
@@ -111,9 +131,13 @@ class StableVector {
   StableVector(const StableVector& other) {
     for (const T& item : other) push_back(item);
   }
-  StableVector(StableVector&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) {
+  StableVector(StableVector&& other) noexcept
+      : blocks_(std::move(other.blocks_)), bases_(std::move(other.bases_)), size_(other.size_),
+        capacity_(other.capacity_) {
     other.blocks_.clear();
+    other.bases_.clear();
     other.size_ = 0;
+    other.capacity_ = 0;
   }
   StableVector& operator=(const StableVector& other) {
     if (this != &other) {
@@ -126,18 +150,19 @@ class StableVector {
     if (this != &other) {
       clear();
       blocks_ = std::move(other.blocks_);
+      bases_ = std::move(other.bases_);
       size_ = other.size_;
+      capacity_ = other.capacity_;
       other.blocks_.clear();
+      other.bases_.clear();
       other.size_ = 0;
+      other.capacity_ = 0;
     }
     return *this;
   }
   ~StableVector() { clear(); }
 
-  T& operator[](size_t at) {
-    size_t block = BlockOf(at);
-    return blocks_[block][at - Start(block)];
-  }
+  T& operator[](size_t at) { return *reinterpret_cast<T*>(bases_[BlockOf(at)] + at * sizeof(T)); }
   const T& operator[](size_t at) const { return const_cast<StableVector&>(*this)[at]; }
   T& front() { return (*this)[0]; }
   const T& front() const { return (*this)[0]; }
@@ -148,13 +173,16 @@ class StableVector {
 
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == Start(blocks_.size())) {
+    if (size_ == capacity_) {
       // The block list grows before the block is made, so a failure leaves nothing behind.
       blocks_.reserve(blocks_.size() + 1);
-      blocks_.push_back(static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size()))));
+      bases_.reserve(blocks_.size() + 1);
+      T* made = static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size())));
+      bases_.push_back(reinterpret_cast<uintptr_t>(made) - capacity_ * sizeof(T));
+      blocks_.push_back(made);
+      capacity_ = Start(blocks_.size());
     }
-    size_t block = BlockOf(size_);
-    T* made = ::new (static_cast<void*>(blocks_[block] + (size_ - Start(block)))) T(std::forward<Args>(args)...);
+    T* made = ::new (static_cast<void*>(&(*this)[size_])) T(std::forward<Args>(args)...);
     ++size_;
     return *made;
   }
@@ -165,7 +193,9 @@ class StableVector {
     for (size_t at = 0; at < size_; ++at) (*this)[at].~T();
     for (T* block : blocks_) ::operator delete(static_cast<void*>(block));
     blocks_.clear();
+    bases_.clear();
     size_ = 0;
+    capacity_ = 0;
   }
 
   template <typename Owner, typename Item>
@@ -209,7 +239,11 @@ class StableVector {
   static size_t Start(size_t block) { return kFirst * ((size_t{1} << block) - 1); }
 
   std::vector<T*> blocks_;
+  // By block: the address its first element would have if the blocks were one array (block b's
+  // address less Start(b) elements, as a number), so that an element's address is one addition.
+  std::vector<uintptr_t> bases_;
   size_t size_ = 0;
+  size_t capacity_ = 0;  // the elements the blocks made hold
 };
 
 // The hash index of a table of names kept elsewhere: positions by name, without regard to ASCII
@@ -261,6 +295,7 @@ class FoldedSlots {
     mask_ = 0;
     count_ = 0;
   }
+  bool Empty() const { return slots_.empty(); }
   // Room for `count` names without growing on the way.
   void Reserve(size_t count) {
     if ((count + 1) * 4 > slots_.size() * 3) Grow(count + 1);
@@ -306,13 +341,18 @@ class FoldedMap {
   };
 
   Value* Find(std::string_view key) {
-    long at = slots_.Find(key, KeyOf());
-    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
+    if (slots_.Empty()) return nullptr;
+    return Find(key, SlotHash(key));
   }
   // The same with the key's SlotHash.
   Value* Find(std::string_view key, uint32_t hash) {
-    long at = slots_.Find(key, hash, KeyOf());
-    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
+    // The entry whose key was read last is the one found, when one is.
+    Entry* last = nullptr;
+    long at = slots_.Find(key, hash, [this, &last](size_t i) -> std::string_view {
+      last = &entries_[i];
+      return last->key;
+    });
+    return at < 0 ? nullptr : &last->value;
   }
   const Value* Find(std::string_view key) const { return const_cast<FoldedMap*>(this)->Find(key); }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -325,17 +365,21 @@ class FoldedMap {
   template <typename Make>
   std::pair<Value*, bool> FindOrAdd(std::string_view key, uint32_t hash, Make make) {
     bool added = false;
-    size_t at = slots_.FindOrAdd(key, hash, entries_.size(), KeyOf(), added);
+    Entry* last = nullptr;
+    slots_.FindOrAdd(key, hash, entries_.size(), [this, &last](size_t i) -> std::string_view {
+      last = &entries_[i];
+      return last->key;
+    }, added);
     if (added) {
       try {
-        entries_.emplace_back(std::string(key), make());
+        last = &entries_.emplace_back(std::string(key), make());
       } catch (...) {
         // The slot names a position that was never filled: start the index again.
         Rebuild();
         throw;
       }
     }
-    return {&entries_[at].value, added};
+    return {&last->value, added};
   }
   Value& operator[](std::string_view key) {
     return *FindOrAdd(key, [] { return Value(); }).first;

@@ -815,7 +815,7 @@ class Parser : public ExpressionContext {
           // Room for them at once: the list goes on to the target's block as it is.
           const size_t needed = line.dependents.size() + plainDependents_.size();
           if (needed > line.dependents.capacity()) line.dependents.reserve(std::max(needed, 2 * line.dependents.capacity()));
-          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(std::string(dependent));
+          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(dependent);
         }
         continue;
       }

@@ -55,6 +55,14 @@ TargetNameParts Split(std::string_view name) {
   return parts;
 }
 
+// Whether a name has no drive, folder, forward slash or wildcard: Split finds no directory in it,
+// and the inference search looks for its sources by their names alone.
+bool IsPlainHere(std::string_view name) {
+  for (char c : name)
+    if (c == '\\' || c == ':' || c == '/' || c == '*' || c == '?') return false;
+  return true;
+}
+
 // The extension (without its dot) of a name, as Split answers it, without copying.
 std::string_view ExtensionWithoutDot(std::string_view name) {
   // The file name's last dot is the first dot, backslash or colon from the end that is a dot.
@@ -266,11 +274,23 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       std::vector<DependentEntry>& list = line.dependents;
       block.dependents.swap(list);
       size_t kept = 0;
-      for (size_t i = 0; i < block.dependents.size(); ++i) {
-        DependentEntry& text = block.dependents[i];
-        if (text.name.empty() || !fresh(text.name, kept)) continue;
-        if (kept != i) block.dependents[kept] = std::move(text);
-        DependentEntry& entry = block.dependents[kept];
+      const size_t count = block.dependents.size();
+      DependentEntry* const dependents = block.dependents.data();
+      for (size_t i = 0; i < count; ++i) {
+        DependentEntry& text = dependents[i];
+        if (text.name.empty()) continue;
+        if (kept < kFewDependents) {
+          // As `fresh` tells the first ones apart, here in the loop (nearly every line's case).
+          const uint64_t mark = FoldedMark(text.name);
+          bool met = false;
+          for (size_t k = 0; k < kept && !met; ++k) met = marks[k] == mark && EqualNoCase(dependents[k].name, text.name);
+          if (met) continue;
+          marks[kept] = mark;
+        } else if (!fresh(text.name, kept)) {
+          continue;
+        }
+        if (kept != i) dependents[kept] = std::move(text);
+        DependentEntry& entry = dependents[kept];
         // As a new entry starts (its search paths are the line's).
         entry.flags = kDependentShow;
         entry.date = 0;
@@ -548,6 +568,24 @@ void TargetTables::NumberExtensions() {
   }
   std::sort(ruleBetween_.begin(), ruleBetween_.end());
   numbered_ = true;
+  noSource_ = NoSourceKept();
+}
+
+bool TargetTables::NoSourceListed(DirectoryCache& cache, int toId) {
+  if (noSource_.cache == &cache && noSource_.generation == StampGeneration() && noSource_.toId == toId)
+    return noSource_.none;
+  const FoldedMap<std::vector<size_t>>* extensions = cache.ListedExtensions({});
+  if (!extensions) return false;
+  bool none = true;
+  for (const auto& entry : extensions->Entries()) {
+    const int id = ExtensionId(entry.key);
+    if (id >= 0 && std::binary_search(ruleBetween_.begin(), ruleBetween_.end(), RulePair(id, toId))) {
+      none = false;
+      break;
+    }
+  }
+  noSource_ = NoSourceKept{&cache, StampGeneration(), toId, none};
+  return none;
 }
 
 uint64_t TargetTables::RulePair(int from, int to) {
@@ -560,11 +598,15 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   // Most names have no rule to their extension: they are not split further.
   const ExtensionFacts target = FactsOf(ExtensionWithoutDot(name));
   if (target.first < 0) return;
-  TargetNameParts parts = Split(name);
   const int toId = target.id;
+  DirectoryCache& cache = *walkDirectories_;
+  // A name of the current directory (no drive, folder, forward slash or wildcard) whose
+  // directory's listing holds no extension a rule to the name's comes from has no file that one
+  // finds (the usual object of a makefile's own rules).
+  if (toId >= 0 && !pathRuleTo_[static_cast<size_t>(toId)] && IsPlainHere(name) && NoSourceListed(cache, toId)) return;
+  TargetNameParts parts = Split(name);
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
-  DirectoryCache& cache = *walkDirectories_;
   bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
   std::vector<int>& present = present_;
   present.clear();
@@ -729,7 +771,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
   StampResult target;
   uint64_t targetAt = 0;
   for (size_t i = 0; i < block.dependents.size(); ++i) {
-    // BuildName copies the name before anything can add to this block's dependents.
+    // Nothing below adds to this block's dependents while the name is walked (see BuildName).
     NameNode* node = nullptr;
     pf::Result<bool> built = BuildName(block.dependents[i].name, false, &node);
     if (!built) return built;
@@ -789,15 +831,16 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
   return UpdateBlock(temporary, name, hash, forced, true);
 }
 
-pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
+pf::Result<bool> TargetTables::BuildName(const std::string& spelt, bool forced, NameNode** nodeOut) {
   std::string converted;
-  bool slashes = given.find('/') != std::string_view::npos;
+  bool slashes = spelt.find('/') != std::string::npos;
   if (slashes) {
-    converted.assign(given);
+    converted = spelt;
     for (char& c : converted)
       if (c == '/') c = '\\';
-    given = converted;
   }
+  const std::string& name = slashes ? converted : spelt;
+  std::string_view given = name;
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
   // The name is hashed once here for every table it meets in this walk.
@@ -812,8 +855,10 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (walkStamps_->AnyBuiltThisRun())
     if (const StampEntry* entry = walkStamps_->Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
-  // The name is copied before anything can add to the block whose dependent it may be.
-  std::string name(given);
+  // The name stays where it is while it is walked: it is a block's dependent (blocks never move,
+  // and a block's dependents are added to only as its own name is walked, which cannot happen
+  // again below it without a cycle, which ends the walk), a name of the command line, or its
+  // converted spelling here.
   // Names meet in one node without regard to case, so a name being built is known by its node.
   if (node->building) return FatalError(MsgDependencyCycle, kExitFatal, name.c_str());
   // The walk recurses once per level of dependents: a chain deeper than this would exhaust the

@@ -95,6 +95,11 @@ class SearchPathList {
 };
 
 struct DependentEntry {
+  DependentEntry() = default;
+  // A dependent named as the text reads, made in place.
+  explicit DependentEntry(std::string_view text) : name(text) {}
+  DependentEntry(std::string text, SearchPathList paths, uint16_t entryFlags, uint16_t entryDate, uint16_t entryTime)
+      : name(std::move(text)), searchPaths(std::move(paths)), flags(entryFlags), date(entryDate), time(entryTime) {}
   std::string name;
   SearchPathList searchPaths;
   uint16_t flags = kDependentShow;
@@ -181,7 +186,7 @@ class TargetTables {
   struct NameNode;
   // `node`, when given, receives what the build knows of the name (null when the name was
   // spelt with forward slashes).
-  pf::Result<bool> BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
+  pf::Result<bool> BuildName(const std::string& name, bool forced, NameNode** node = nullptr);
   // `hash` is the name's SlotHash.
   pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash, bool forced, bool unknown);
   pf::Result<bool> UpdateUnlistedName(const std::string& name, uint32_t hash, bool forced);
@@ -195,6 +200,18 @@ class TargetTables {
   // for one that none of them has.
   int ExtensionId(std::string_view extension);
   void NumberExtensions();
+  // Whether no file the current directory's listing holds can be the source of a rule without
+  // paths to the extension numbered `toId`: none of its extensions is a from-extension of such a
+  // rule. False when the listing does not answer for every name known there. The answer is kept
+  // while the stamp generation and the rules stay the same.
+  bool NoSourceListed(DirectoryCache& cache, int toId);
+  struct NoSourceKept {
+    const DirectoryCache* cache = nullptr;
+    uint64_t generation = 0;
+    int toId = -1;
+    bool none = false;
+  };
+  NoSourceKept noSource_;
   // What the inference search needs of an extension (without its dot): its first sorted rule (or
   // -1) and its number. The last two extensions asked about are kept (a target's and its
   // sources'), until rules or suffixes change.

@@ -525,6 +525,50 @@ TEST_F(TargetsTest, RulesAndSuffixesChangedAfterABuildAreSearchedByTheNext) {
   }
 }
 
+// A directory whose listing held no source for a rule when the search first looked is looked at
+// again once a command may have changed its files: a source made by an earlier block's command is
+// found, whether the run drops the whole cache or only its listings.
+TEST_F(TargetsTest, ASourceMadeByAnEarlierCommandIsInferred) {
+  struct Case {
+    const char* name;
+    void (*drop)();
+  } cases[] = {{"cache flushed", &FlushDirectoryCache}, {"listings dropped", &FilesChanged}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    FlushDirectoryCache();
+    Stamps().Clear();
+    DeleteFileA(tree.win("late.c").c_str());
+    Write("early.obj", 1);
+    fresh.SetSuffixes(".obj .c");
+    fresh.AddInferenceRule(Rule("c", "obj", "cc $<"));
+    OrRaise(fresh.AddTargetBlock(true, Line({"all"}, {"early.obj", "first", "late.obj"})));
+    OrRaise(fresh.AddTargetBlock(true, Line({"first"}, {}, {"make late.c"})));
+    OrRaise(fresh.AddTargetBlock(true, Line({"late.obj"}, {})));
+    struct Maker : Recorder {
+      std::function<void()> make;
+      pf::Result<int> RunBlock(const BlockRun& run) override {
+        int due = ValueOrRaise(Recorder::RunBlock(run));
+        if (run.target == "first") make();
+        return due;
+      }
+    } maker;
+    maker.make = [&] {
+      Write("late.c", 2);
+      c.drop();
+    };
+    try {
+      ValueOrRaise(fresh.Build({}, maker));
+    } catch (const FatalExit& e) {
+      FAIL() << c.name << ": exit " << e.code;
+    }
+    ASSERT_EQ(maker.Targets(), "first late.obj ") << c.name;
+    EXPECT_EQ(maker.runs[1].first, "late.c") << c.name;
+    // The search made the source the block's dependent.
+    ASSERT_EQ(fresh.Blocks()[2].dependents.size(), 1u) << c.name;
+    EXPECT_EQ(fresh.Blocks()[2].dependents[0].name, "late.c") << c.name;
+  }
+}
+
 TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
   Write("x.c", 1);
   tables.SetSuffixes(".cpp");
