@@ -1234,6 +1234,7 @@ const Case kCases[] = {
     {.script = "settings_librarian", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
     {.script = "settings_optsets", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
     {.script = "settings_linker", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
+    {.script = "settings_both_sets", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
     {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // A static library (mylib.c, mylib.h) and a program (main.c) that uses it through a
     // sub-project: built, run, and built again after the library's source changed (then built
