@@ -38,6 +38,9 @@ std::string g_loadSetName;
 int g_loadIndex = -1;
 int g_selectedSetIndex = -1;
 int g_namedSetCount = 0;
+// The working sets a copy between the sections wrote over in this opening of the dialog (bit 0
+// release, bit 1 debug): the page reports them, so that OK gives the copy to the project.
+unsigned g_copiedSets = 0;
 std::string g_createdName;  // the name the Set Option Name dialog was ended with
 
 // The kind of a target type in the current-set label, or null for none.
@@ -220,6 +223,16 @@ void CopyOptionSection(bool toRelease) {
   }
   release->isDebugSet = releaseWord;
   debug->isDebugSet = debugWord;
+  optset_page::g_copiedSets |= toRelease ? 1u : 2u;
+}
+
+// A copied section changed the options; when it is the set being edited (the project's current
+// one), what was built with it is out of date too.
+unsigned CopiedSectionChanges() {
+  using optset_page::g_copiedSets;
+  if (!g_copiedSets) return 0;
+  const unsigned edited = WPO_GetCurrent() ? 2u : 1u;
+  return 0x1u | (g_copiedSets & edited ? 0x80000000u : 0u);
 }
 
 int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory) {
@@ -272,6 +285,7 @@ void ResetOptionSetPage() {
   g_loadIndex = -1;
   g_selectedSetIndex = -1;
   g_namedSetCount = 0;
+  g_copiedSets = 0;
   g_createdName.clear();
 }
 
@@ -305,8 +319,12 @@ INT_PTR CALLBACK ProjOptFMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       if (page) os::g_selectedSetIndex = os::Selection(page);
       return TRUE;
     case WM_TD_ANYCHANGES:
-    case WM_TD_END:
-      return Answer(page, 0);
+      return Answer(page, static_cast<LRESULT>(svc::projset::CopiedSectionChanges()));
+    case WM_TD_END: {
+      const unsigned changes = wp == 1 ? svc::projset::CopiedSectionChanges() : 0;
+      os::g_copiedSets = 0;
+      return Answer(page, static_cast<LRESULT>(changes));
+    }
     case WM_TD_QUERYEND:
       return Answer(page, 1);
     default:

@@ -178,6 +178,8 @@ const std::string& DirectoriesSearchPath();
 // module-definition file must be made again); the project's option-file name as the dialog
 // opens.
 PFAPI void CopyOptionSection(bool toRelease);
+// The change flags of the copies made since the dialog opened (0 when none).
+PFAPI unsigned CopiedSectionChanges();
 PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory);
 PFAPI bool LoadOptionSet();
 PFAPI void SetCurrentSetName(const char* name);

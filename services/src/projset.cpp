@@ -340,8 +340,8 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate);
 void FinalSteps(unsigned flags, const ApplyHooks& hooks, bool regenerateNow);
 }  // namespace
 
-// The Apply table. Steps for pages this dialog does not offer yet (make, directories, the
-// module-definition lists) never see their flags: no page answers them.
+// The Apply table: the pages' change flags, ORed, decide which steps run and what the project
+// manager regenerates.
 unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
   bool regenerateNow = false;
   if (g_optionSetSwitched) flags |= 0x4000000u | 0x80000000u;  // step 1

@@ -1116,6 +1116,31 @@ TEST(ProjectSettingsOptionSets, CopiesBetweenDebugAndReleaseKeepEachSetsDebugWor
   svc::projset::FreeWorkingOptionSets();
 }
 
+// A copy between the sections is a change of the options the dialog's OK must give the project:
+// the Option Sets page reports it (a full rebuild when the copy wrote over the edited set), once.
+TEST(ProjectSettingsOptionSets, CopiesBetweenTheSectionsAreReportedAsChanges) {
+  struct Case {
+    int copies;  // 0 none, 1 to release, 2 to debug, 3 both
+    WPARAM end;  // 1 OK, 2 Cancel
+    LRESULT anyChanges, endChanges;
+  } cases[] = {
+      {0, 1, 0, 0}, {1, 1, 0x80000001, 0x80000001}, {2, 1, 0x1, 0x1}, {3, 1, 0x80000001, 0x80000001}, {1, 2, 0x80000001, 0},
+  };
+  const DLGPROC page = svc::projset::OptionPageProc("DLG_PROJOPTEDIT");
+  ASSERT_NE(page, nullptr);
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    ASSERT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+    ASSERT_FALSE(svc::projset::WPO_GetCurrent()) << "the release set is edited";
+    if (c.copies & 1) svc::projset::CopyOptionSection(true);
+    if (c.copies & 2) svc::projset::CopyOptionSection(false);
+    EXPECT_EQ(page(nullptr, WM_TD_ANYCHANGES, 0, 0), c.anyChanges) << c.copies;
+    EXPECT_EQ(page(nullptr, WM_TD_END, c.end, 0), c.endChanges) << c.copies << " end " << c.end;
+    EXPECT_EQ(page(nullptr, WM_TD_END, 1, 0), 0) << "the copies were reported once";
+    svc::projset::FreeWorkingOptionSets();
+  }
+}
+
 TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
   struct Case {
     const char* stored;

@@ -1255,6 +1255,13 @@ const Case kCases[] = {
     {.script = "goto_error_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "build_changes", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "build_output_folder", .answers = "", .exitCode = 0, .sources = "twofile_src", .boxWindows = true},
+    // Project / Settings' pages carried to the makefile and the build, and kept over closing and
+    // opening the project: the include path, a define, the output directories.
+    {.script = "settings_pages", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
+    {.script = "settings_librarian", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
+    {.script = "settings_optsets", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
+    {.script = "settings_linker", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
+    {.script = "settings_both_sets", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
     {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // A static library (mylib.c, mylib.h) and a program (main.c) that uses it through a
     // sub-project: built, run, and built again after the library's source changed (then built

@@ -1,0 +1,6 @@
+#include "b.h"
+
+int helper(void)
+{
+  return SEVEN;
+}

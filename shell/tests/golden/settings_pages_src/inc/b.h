@@ -1,0 +1,1 @@
+#define SEVEN (BASE + 1)
