@@ -1283,6 +1283,8 @@ const Case kCases[] = {
     {.script = "subproj_existing", .answers = "", .exitCode = 0, .sources = "subproj_existing_src", .boxWindows = true},
     // Stop Build chosen from the Project menu while a build runs.
     {.script = "build_stop_menu", .answers = "", .exitCode = 0, .sources = "projwalk_src", .boxWindows = true},
+    // Stop Build chosen while a build step waits for a program it started.
+    {.script = "build_stop_program", .answers = "", .exitCode = 0, .sources = "build_stop_program_src", .boxWindows = true},
     // A file of a new project compiled from the project window's row menu before any build.
     {.script = "compile_new_project", .answers = "", .exitCode = 0, .sources = "compile_new_src", .boxWindows = true},
     // A foreign makefile of a console program imported, built and run.

@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
 
   ReportCommandLine(argc, argv);
   result = RunProgram(argc, argv);
-  if (result != 0 && !g_errorReported) ReportError("Command could not be performed", nullptr);
+  // A program left behind because the build was stopped did not fail: the stop is no error.
+  if (result != 0 && !g_errorReported && !_GetCancelFlagFromDLL()) ReportError("Command could not be performed", nullptr);
   return result;
 }

@@ -1,8 +1,9 @@
 // Starting other programs from the shell tool: the command line, interpreter commands, DOS and
-// Win32s refusals, the wait (which ends early when the runner's cancel flag is raised) and the
-// program's standard output and error, reported line by line as the build's messages: a line of
-// the diagnostic form "FILE(LINE) : error TEXT" as an error (warning, fatal error) at that place,
-// any other line as a plain message line.
+// Win32s refusals, the wait (which serves the thread's messages through the runner's message filter
+// and ends early when the runner's cancel flag is raised) and the program's standard output and
+// error, reported line by line as the build's messages: a line of the diagnostic form
+// "FILE(LINE) : error TEXT" as an error (warning, fatal error) at that place, any other line as a
+// plain message line.
 #include <windows.h>
 
 #include <algorithm>
@@ -179,6 +180,54 @@ void Drain(HANDLE pipe, OutputLines& lines) {
   }
 }
 
+// The completion of a program this tool waits for, posted to the waiting thread.
+UINT CompletionMessage() {
+  static const UINT message = RegisterWindowMessageA("Vantorix C++ Application Complete Message");
+  return message;
+}
+
+struct ProgramWaiter {
+  HANDLE process;
+  HANDLE stop;  // set when the wait is given up
+  DWORD thread;
+  UINT message;
+  DWORD processId;
+};
+
+DWORD WINAPI WaitForProgram(LPVOID param) {
+  const ProgramWaiter& w = *static_cast<const ProgramWaiter*>(param);
+  const HANDLE both[] = {w.process, w.stop};
+  if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0)
+    PostThreadMessageA(w.thread, w.message, w.processId, 0);
+  return 0;
+}
+
+// Serves this thread's messages until the program's completion arrives or the program is seen to
+// have ended (true), or the runner's cancel flag is raised or the application quits (false),
+// reporting the program's output as it comes.
+bool ServeUntilEnded(const ProgramWaiter& w, HANDLE pipe, OutputLines& lines) {
+  const tDllMessageFilterProc filter = _GetDllMessageFilter();
+  for (;;) {
+    Drain(pipe, lines);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!msg.hwnd && msg.message == w.message && msg.wParam == w.processId) return true;
+      if (msg.message == WM_QUIT) {
+        // The quit belongs to the application's own loop.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      if (!filter || !filter(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      if (CancelFlag()) return false;
+    }
+    if (CancelFlag()) return false;
+    if (MsgWaitForMultipleObjects(1, &w.process, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0) return true;
+  }
+}
+
 }  // namespace
 
 bool StartAndWait(const std::string& commandLine, unsigned long* code) {
@@ -200,18 +249,38 @@ bool StartAndWait(const std::string& commandLine, unsigned long* code) {
     CloseHandle(readEnd);
     return false;
   }
-  // FIXME: the platform has no message queue yet, so the wait polls the child and the cancel flag
-  // instead of pumping messages through the runner's message filter.
+  // A thread waits for the program and posts the completion to this thread; meanwhile this
+  // thread serves its messages through the runner's message filter (so that the build's windows
+  // stay live and its Stop commands reach the cancel flag) and reports the program's output.
+  // This thread's message queue is made before the completion can be posted to it.
+  MSG none;
+  PeekMessageA(&none, nullptr, 0, 0, PM_NOREMOVE);
+  ProgramWaiter waiter{pi.hProcess, CreateEventA(nullptr, TRUE, FALSE, nullptr), GetCurrentThreadId(),
+                       CompletionMessage(), pi.dwProcessId};
+  HANDLE waitThread = waiter.stop ? CreateThread(nullptr, 0, WaitForProgram, &waiter, 0, nullptr) : nullptr;
   bool cancelled = false;
   OutputLines lines;
-  for (;;) {
-    Drain(readEnd, lines);
-    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
-    if (CancelFlag()) {
-      cancelled = true;
-      break;
+  if (waitThread) {
+    cancelled = !ServeUntilEnded(waiter, readEnd, lines);
+    SetEvent(waiter.stop);
+    WaitForSingleObject(waitThread, INFINITE);
+    CloseHandle(waitThread);
+    // A completion posted after the wait was given up is taken off the queue.
+    MSG late;
+    while (PeekMessageA(&late, nullptr, waiter.message, waiter.message, PM_REMOVE)) {
+    }
+  } else {
+    // Without the thread: the program is polled.
+    for (;;) {
+      Drain(readEnd, lines);
+      if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
+      if (CancelFlag()) {
+        cancelled = true;
+        break;
+      }
     }
   }
+  if (waiter.stop) CloseHandle(waiter.stop);
   Drain(readEnd, lines);
   lines.Finish();
   DWORD exitCode = 1;

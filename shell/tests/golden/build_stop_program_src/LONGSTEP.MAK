@@ -1,0 +1,5 @@
+step:
+	tools\slow.exe
+
+clean:
+	rem nothing to clean
