@@ -29,6 +29,21 @@ UINT_PTR CALLBACK DialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
   return 0;
 }
 
+// Runs a common dialog with that hook in its record's hook field and, chained in front of it for
+// the run, the F1 help of the help context.
+template <typename Run>
+BOOL RunHooked(cCommonDlgHelp::HookProc* hookField, int32_t context, HWND centerOver, Run run) {
+  g_centerOver = centerOver;
+  *hookField = &DialogHook;
+  BOOL chosen;
+  {
+    cCommonDlgHelp help(hookField, context);
+    chosen = run();
+  }
+  g_centerOver = nullptr;
+  return chosen;
+}
+
 }  // namespace helpfdlg_local
 
 cHelpFileDialog::cHelpFileDialog(bool open, const char* defaultExt, const char* fileName, DWORD flags,
@@ -58,17 +73,10 @@ void cHelpFileDialog::SetTemplate(HINSTANCE module, const char* name) {
 }
 
 int cHelpFileDialog::DoModal() {
-  using namespace helpfdlg_local;
-  g_centerOver = m_centerOver;
   m_ofn.Flags |= OFN_ENABLEHOOK;
-  m_ofn.lpfnHook = &DialogHook;
-  BOOL chosen;
-  {
-    // Chained in front of the dialog's own hook for the dialog's run.
-    cCommonDlgHelp help(&m_ofn.lpfnHook, m_helpContext);
-    chosen = m_open ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-  }
-  g_centerOver = nullptr;
+  BOOL chosen = helpfdlg_local::RunHooked(&m_ofn.lpfnHook, m_helpContext, m_centerOver, [this] {
+    return m_open ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+  });
   return chosen ? IDOK : IDCANCEL;
 }
 
@@ -88,15 +96,8 @@ void cFontPickDialog::SetSizeLimits(int smallest, int largest) {
 }
 
 int cFontPickDialog::DoModal() {
-  using namespace helpfdlg_local;
-  g_centerOver = m_centerOver;
   m_cf.Flags |= CF_ENABLEHOOK;
-  m_cf.lpfnHook = &DialogHook;
-  BOOL chosen;
-  {
-    cCommonDlgHelp help(&m_cf.lpfnHook, kFontDialogHelp);
-    chosen = ChooseFontA(&m_cf);
-  }
-  g_centerOver = nullptr;
+  BOOL chosen = helpfdlg_local::RunHooked(&m_cf.lpfnHook, helpfdlg_local::kFontDialogHelp, m_centerOver,
+                                          [this] { return ChooseFontA(&m_cf); });
   return chosen ? IDOK : IDCANCEL;
 }
