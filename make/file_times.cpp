@@ -212,18 +212,29 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
   lastValid_ = false;
 }
 
+namespace {
+
+// Enters the entries from..to-1 into `slots` by their keys; an entry whose key is there already
+// goes at the end of that key's chain in `next` (entry + 1 of the next with the key, 0 at the end).
+template <typename KeyAt>
+void ChainByKey(FoldedSlots& slots, std::vector<uint32_t>& next, size_t from, size_t to, KeyAt keyAt) {
+  for (size_t at = from; at < to; ++at) {
+    bool added = false;
+    size_t head = slots.FindOrAdd(keyAt(at), at, keyAt, added);
+    if (!added) {
+      while (next[head] != 0) head = next[head] - 1;
+      next[head] = static_cast<uint32_t>(at + 1);
+    }
+  }
+}
+
+}  // namespace
+
 void DirectoryCache::IndexStems() {
   const size_t count = files_.Count();
   if (stemsIndexed_ == count) return;
   stems_.Reserve(count);
-  for (size_t at = stemsIndexed_; at < count; ++at) {
-    bool first = false;
-    size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
-    if (!first) {
-      while (sameStem_[head] != 0) head = sameStem_[head] - 1;
-      sameStem_[head] = static_cast<uint32_t>(at + 1);
-    }
-  }
+  ChainByKey(stems_, sameStem_, stemsIndexed_, count, [this](size_t i) { return StemAt(i); });
   stemsIndexed_ = count;
 }
 
@@ -266,14 +277,7 @@ const FoldedSlots& DirectoryCache::Listing::Bases() const {
   const size_t count = entries.size();
   bases.Reserve(count);
   sameBase.assign(count, 0);
-  for (size_t at = 0; at < count; ++at) {
-    bool added = false;
-    size_t first = bases.FindOrAdd(BaseAt(at), at, [this](size_t i) { return BaseAt(i); }, added);
-    if (!added) {
-      while (sameBase[first] != 0) first = sameBase[first] - 1;
-      sameBase[first] = static_cast<uint32_t>(at + 1);
-    }
-  }
+  ChainByKey(bases, sameBase, 0, count, [this](size_t i) { return BaseAt(i); });
   basesIndexed = true;
   return bases;
 }
