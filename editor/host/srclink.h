@@ -29,6 +29,8 @@ class cHostSourceLink final : public iSourceLink {
   // By name: a Java class key; otherwise the file's full path.
   int32_t Connect(const std::string& fileOrKey, bool byName) override;
   void MoveBreakpoints(const std::function<int32_t(int32_t)>& to, int32_t last) override;
+  // The class that encloses the line in the project's parsed sources (see BrowserContextAt).
+  std::string ContextAt(const std::string& file, int32_t line) override;
 
   cDebugSourcePosition* Position() const { return m_position; }
 
@@ -36,6 +38,12 @@ class cHostSourceLink final : public iSourceLink {
   ~cHostSourceLink() = default;
   cDebugSourcePosition* m_position;
 };
+
+// The name of the innermost class whose text holds line `line` (from 1) of `file`, as the
+// current project's browser database knows it once a parse pass has brought it up to date; a
+// Java class is named as the virtual machine names it (its package, a dot, nested classes after a
+// '$'). Empty without a usable database, while another parse runs, or outside every class.
+std::string BrowserContextAt(const std::string& file, int32_t line);
 
 // A new, unconnected link over a source position of the host record (null: the one the bridge
 // keeps), or null when none could be made.

@@ -454,9 +454,9 @@ void SendDebuggerCommand(cEditPane* pane, int32_t command, uint32_t line) {
     }
     at = NearestDebuggerLine(pane->Buffer(), line);
   }
-  // FIXME: the context text names the symbol enclosing the cursor from the browser database, which
-  // the text library does not reach yet; until the browser database is joined it stays empty.
-  link->Request(command, static_cast<int32_t>(at + 1), std::string(), 1);
+  // The context names what encloses the line, as the host's parsed sources know it.
+  const std::string context = link->ContextAt(pane->Buffer()->Path(), static_cast<int32_t>(at + 1));
+  link->Request(command, static_cast<int32_t>(at + 1), context, 1);
 }
 
 int ToggleBreakpoint(cEditPane* pane, uint32_t line) {

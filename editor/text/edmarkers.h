@@ -43,6 +43,14 @@ struct iSourceLink {
     (void)byName;
     return 0;
   }
+  // The name of what encloses line `line` (from 1) of the file in the host's knowledge of the
+  // sources (the class of a Java line: the class in which the debugger sets its breakpoints);
+  // empty when the host knows nothing there.
+  virtual std::string ContextAt(const std::string& file, int32_t line) {
+    (void)file;
+    (void)line;
+    return {};
+  }
 
  protected:
   ~iSourceLink() = default;

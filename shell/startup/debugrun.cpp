@@ -1153,11 +1153,14 @@ bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t mod
 }
 
 void DrPendingChanged();
+const char* DrHostText(intptr_t text);
 
-intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
+intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t text, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
     if (!dr_java || g.running || (op != kOpToggleBreakpoint && op != kOpRunToCursor)) return 0;
     const std::string file = *f;
+    // The class the editor found around the line (empty: the file's own class).
+    const std::string klass = DrHostText(text);
     if (dr_javaEnded && op == kOpToggleBreakpoint) {
       // The program has gone, its breakpoints stay: the store takes the change for the next start.
       const int32_t at = static_cast<int32_t>(line);
@@ -1167,7 +1170,7 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
         const JavaBptStore::Entry e = *JavaBptStore::Nth(i);
         if (e.line == at && DrSameFile(e.file, file)) removed = JavaBptStore::Remove(e.file, e.klass, e.line);
       }
-      if (!removed) JavaBptStore::Add(file, "", at);
+      if (!removed) JavaBptStore::Add(file, klass, at);
       Trace("session: breakpoint %s at %s line %d for the next start", removed ? "removed" : "set", DrBase(file).c_str(), at);
       DrPendingChanged();
       return 1;
@@ -1180,7 +1183,7 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
     if (op == kOpRunToCursor) {
       // A temporary breakpoint at the caret line, unless one of the store's stops the program
       // there already, then a run to it.
-      const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
+      const JavaBptStore::Entry b{file, klass, static_cast<int32_t>(line)};
       if (!JavaBptStore::Has(file, b.line) && !DrJavaPlant(b, 1)) {
         Trace("session: run to cursor refused: no code at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
         MessageBeep(MB_ICONEXCLAMATION);
@@ -1190,20 +1193,27 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
       DrJavaRunAsync(2);
       return 1;
     }
-    if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
-      DrJavaUnplant({file, "", static_cast<int32_t>(line)});
+    // The line's entry of whatever class it was set for.
+    const JavaBptStore::Entry* set = nullptr;
+    for (size_t i = 0; !set && i < JavaBptStore::Count(); ++i)
+      if (const JavaBptStore::Entry* e = JavaBptStore::Nth(i); e->line == line && DrSameFile(e->file, file)) set = e;
+    if (set) {
+      const JavaBptStore::Entry gone = *set;
+      JavaBptStore::Remove(gone.file, gone.klass, gone.line);
+      DrJavaUnplant(gone);
       Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
       DrPendingChanged();
       return 1;
     }
-    const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
+    const JavaBptStore::Entry b{file, klass, static_cast<int32_t>(line)};
     if (!DrJavaPlant(b)) {
       Trace("session: breakpoint refused: no class of %s", DrBase(file).c_str());
       MessageBeep(MB_ICONEXCLAMATION);
       return 0;
     }
     JavaBptStore::Add(b.file, b.klass, b.line);
-    Trace("session: breakpoint set at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+    Trace("session: breakpoint set at %s line %d%s%s", DrBase(file).c_str(), static_cast<int>(line),
+          klass.empty() ? "" : " in class ", klass.c_str());
     DrPendingChanged();
     return 1;
   }

@@ -1302,6 +1302,7 @@ const Case kCases[] = {
     {.script = "java_package", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_package_src", .boxWindows = true},
     // A Java breakpoint toggled off while the program stands.
     {.script = "java_bpt_off", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
+    {.script = "java_second", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_second_src", .boxWindows = true},
     // A Java program that ends under the debugger: the caption, the log and the views after its end.
     {.script = "java_end", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     // A Java program the engine cannot start: the box that says so, and no session left standing.

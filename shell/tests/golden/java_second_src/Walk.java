@@ -1,0 +1,20 @@
+import geo.Circle;
+
+public class Walk {
+  static int count = 2;
+
+  public static void main(String[] args) {
+    Circle c = new Circle(2);
+    int sum = 0;
+    for (int i = 0; i < count; i++)
+      sum += Tally.twice(c.area());
+    System.out.println("sum " + sum);
+  }
+}
+
+class Tally {
+  static int twice(int x) {
+    int y = x * 2;
+    return y;
+  }
+}
