@@ -900,10 +900,11 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
     }
     // Written again with the sub-project's generated files, as a new project's: its makefile and
     // option file are there (the project's build runs its makefile), the project file names them
-    // with the project's target type, and the project that was open is current again.
+    // with the sub-project's own target type (the one its new project file was written with, not
+    // the open project's), and the project that was open is current again.
     const std::string text = first;
     EXPECT_EQ(text.substr(0, 7), "82572\r\n");
-    EXPECT_NE(text.find("\r\nsub.OPN\r\nnovcs\r\nsub.DEF\r\n2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nsub.OPN\r\nnovcs\r\nsub.DEF\r\n0\r\n"), std::string::npos) << text;
     for (const char* f : {"sub.MAK", "sub.OPN"})
       EXPECT_NE(GetFileAttributesA((dir + "\\" + f).c_str()), INVALID_FILE_ATTRIBUTES) << f;
     char open[MAX_PATH];

@@ -45,6 +45,15 @@ bool g_searchChanged = false;     // a changed search path was reported in this 
 bool Java() { return ptype::IsJava(EditedOpt().targetType); }
 bool Limited() { return roster::IsLimitedEdition(); }
 
+// Without the Compute button beside it the include field takes the row the button leaves free:
+// as wide as the library field below it, like every other field of the page.
+void WidenToLibraryField(HWND page) {
+  HWND include = GetDlgItem(page, kInclude), library = GetDlgItem(page, kLibrary);
+  RECT in{}, lib{};
+  if (!include || !library || !GetWindowRect(include, &in) || !GetWindowRect(library, &lib)) return;
+  SetWindowPos(include, nullptr, 0, 0, lib.right - lib.left, in.bottom - in.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Fill(HWND page) {
   tagALL_VAROPT& v = EditedVarOpt();
   SendDlgItemMessageA(page, kInclude, EM_LIMITTEXT, 1024, 0);
@@ -59,6 +68,7 @@ void Fill(HWND page) {
     SetDlgItemTextA(page, kInclude, classPath.c_str());
   } else {
     ShowWindow(GetDlgItem(page, kCompute), SW_HIDE);
+    WidenToLibraryField(page);
     SetDlgItemTextA(page, kInclude, v.Text(varopt::kIncludeDirs));
   }
   for (const Field& f : kFields) {

@@ -1163,6 +1163,35 @@ TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
   SetEnvironmentVariableA("CLASSPATH", nullptr);
 }
 
+// The include field shares its row with the Compute button only where that button is shown (a
+// Java project's class path); elsewhere it is as wide as the fields below it.
+TEST(ProjectSettingsPages, DirectoriesIncludeFieldIsAsWideAsTheOthersWithoutTheComputeButton) {
+  const struct {
+    int type;
+    bool compute;
+  } cases[] = {{PTNTEXE, false}, {PTNTConsole, false}, {PTNTLIB, false}, {PTJAVAAPPLICATION, true}, {PTJAVAAPPLET, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    FreshSets fresh;
+    OptionPage page(MAKEINTRESOURCEA(100), c.type);
+    auto width = [&](int id) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(page.Window(), id), &r);
+      return r.right - r.left;
+    };
+    EXPECT_EQ((GetWindowLongA(GetDlgItem(page.Window(), 281), GWL_STYLE) & WS_VISIBLE) != 0, c.compute);
+    for (int id : {253, 254, 256, 257}) EXPECT_EQ(width(id), width(252)) << id;
+    if (c.compute) {
+      RECT include{}, compute{};
+      GetWindowRect(GetDlgItem(page.Window(), 251), &include);
+      GetWindowRect(GetDlgItem(page.Window(), 281), &compute);
+      EXPECT_LT(include.right, compute.left) << "the class path ends before the button";
+    } else {
+      EXPECT_EQ(width(251), width(252));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1275,6 +1275,10 @@ const Case kCases[] = {
     // built alone.
     {.script = "subproj_switch", .answers = "", .exitCode = 0, .sources = "subproj_switch_src", .runDrive = "D",
      .boxWindows = true},
+    // A sub-project of another type than its project's, without an option file, made current
+    // from the project window's tree: its own type's defaults, its Project Settings, its build.
+    {.script = "subproj_own_type", .answers = "", .exitCode = 0, .sources = "subproj_own_type_src", .runDrive = "D",
+     .boxWindows = true},
     // The same sub-project built alone, with the project closed and opened again, then taken out.
     {.script = "subproj_roads", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
     // A sub-project made in a folder of its own, built with its project.

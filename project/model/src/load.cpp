@@ -349,8 +349,10 @@ void changeProject(const char* path) {
       if (project::EndsWithNoCase(n->name, ".DEF")) SETDEFFILEFOUND(1);
     roster::StatusText("Loading Project Options...", 1);
     project::g_optionFile = optionFile.empty() ? project::Joined(".OPN") : load::Qualified(optionFile.c_str());
+    // A project without its option file starts from the defaults of its own target type (its
+    // header's), not from those of the project that was current before it.
     if (!project::Exists(project::g_optionFile)) {
-      SETPROJECTOPTIONS(GETPROJECTTYPE(), 1);
+      SETPROJECTOPTIONS(targetType, 1);
       roster::MarkProjectUpdate(0x1cd);
       UPDATEPROJECT();
     }

@@ -830,7 +830,10 @@ bool Write(const std::string& path) {
     g.W("\n\t\t\t-ren $(TARGETDIR)\\$$QOV$$.$(PROJTYPE) $(PROJ).$(PROJTYPE)\n");
     if (implib) g.W("\t\t\t-del $(TARGETDIR)\\$(PROJ).LIB\n\t\t\t-ren $(TARGETDIR)\\$$QOV$$.LIB $(PROJ).LIB\n");
   }
-  g.W("\t\t\t-echo $(TARGETDIR)\\$(PROJ).$(PROJTYPE) built\n");
+  // A project without sources or objects links nothing: its build says so rather than naming a
+  // program that was never made.
+  if (objects > 0) g.W("\t\t\t-echo $(TARGETDIR)\\$(PROJ).$(PROJTYPE) built\n");
+  else g.W("\t\t\t-echo $(TARGETDIR)\\$(PROJ).$(PROJTYPE) not built: the project has no source or object files\n");
   g.W("\n_done:\n\t\tREM  Project is up to date");
   g.W("\n\nbuildall:\tclean\tall\n\n\nclean:\n");
   if (objects > 0) g.W("\t\t-del $(TARGETDIR)\\$$QOV$$.$(PROJTYPE)\n\t\t-del $(PROJ).CLE\n");

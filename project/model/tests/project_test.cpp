@@ -201,6 +201,21 @@ TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
 // The project's own libraries that exist (a sub-project's, here in a folder) are prerequisites of
 // the target, so that a changed library links the program again; one not built yet (or a system
 // library named as a member) is left to the linker, and a class library is never one.
+// A project with nothing to compile or link (a sub-project made new, before its first member)
+// links nothing, and its build says that no program was made rather than that one was built.
+TEST_F(Project, AProjectWithoutSourcesSaysItsTargetWasNotBuilt) {
+  for (int type : {PTNTEXE, PTNTLIB}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(Create(type));
+    ASSERT_EQ(UPDATEPROJECT(), 1);
+    std::string mak = Read("P.MAK");
+    EXPECT_NE(mak.find("\t\t\t-echo $(TARGETDIR)\\$(PROJ).$(PROJTYPE) not built: the project has no source or object files\r\n"),
+              std::string::npos) << mak;
+    EXPECT_EQ(mak.find("$(PROJTYPE) built"), std::string::npos) << mak;
+    CLOSECURRENTPROJECT(0);
+  }
+}
+
 TEST_F(Project, TheTargetDependsOnTheProjectsOwnLibrariesThatExist) {
   CreateDirectoryA("lib", nullptr);
   for (const char* f : {"A.CPP", "lib\\MINE.LIB", "LAFXCWD.LIB"}) Write(f, "");

@@ -202,6 +202,46 @@ TEST_F(Scan, ClosePathsWriteWhatIsPendingAndSwitchingKeepsTheMembers) {
   EXPECT_FALSE(roster::ProjectOpen());
 }
 
+// A project opened without its option file starts from the defaults of the type its project file
+// names, whichever project (of another type) was current before, on both roads that open one: the
+// switch of the project window and the load of Project / Open.
+TEST_F(Scan, AProjectWithoutItsOptionFileGetsTheDefaultsOfItsOwnType) {
+  const struct {
+    const char* road;
+    bool load;
+  } kRoads[] = {{"switch", false}, {"load", true}};
+  for (const auto& c : kRoads) {
+    SCOPED_TRACE(c.road);
+    SETPROJECTOPTIONS(PTNTConsole, 0);
+    char path[MAX_PATH] = "P";
+    ASSERT_NE(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 0);
+    Add("A.CPP");
+    UPDATEPROJECT();
+    ASSERT_EQ(GETPROJECTTYPE(), PTNTConsole);
+    DeleteFileA("R.OPN");
+    char full[MAX_PATH];
+    GetFullPathNameA("R.PRJ", sizeof full, full, nullptr);
+    Write("R.PRJ", "82572\n" + std::string(full) + "\nR.OPN\nnovcs\nR.DEF\n" + std::to_string(PTNTDLL) + "\n0\n");
+    if (c.load) {
+      ASSERT_EQ(LOADPROJECT(full, 0), 1);
+    } else {
+      changeProject(full);
+      ASSERT_TRUE(roster::ProjectOpen());
+    }
+    EXPECT_EQ(roster::Options().currentIndex, 1u) << "the debug set is current";
+    for (int set : {0, 1}) {
+      EXPECT_EQ(roster::Options().slot[set].opt.targetType, PTNTDLL) << "set " << set;
+      EXPECT_EQ(std::string(roster::Options().slot[set].var.Text(varopt::kDefines)).find("_CONSOLE"), std::string::npos)
+          << "set " << set << ": " << roster::Options().slot[set].var.Text(varopt::kDefines);
+    }
+    // The project file written again names its own type still.
+    roster::MarkProjectUpdate(0x100);
+    UPDATEPROJECT();
+    EXPECT_NE(Read("R.PRJ").find("R.DEF\r\n" + std::to_string(PTNTDLL) + "\r\n"), std::string::npos) << Read("R.PRJ");
+    CLOSECURRENTPROJECT(0);
+  }
+}
+
 // The services' Edit Project dialog answers as the case chooses (their record of calls into them,
 // in the file `log`, shows the flag it was given).
 void EditAnswer(int answer) {

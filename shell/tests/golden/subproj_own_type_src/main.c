@@ -1,0 +1,2 @@
+#include <stdio.h>
+int main(void) { printf("master 7\n"); return 0; }
