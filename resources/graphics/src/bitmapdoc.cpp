@@ -13,8 +13,8 @@ class CChangeBitDepthAction : public GE_CUndoAction {
   // choice stays wherever the depth put back allows it.
   void Put(const std::vector<uint8_t>& stream) {
     const bool compressed = doc.saveCompressed_;
+    // ReadDib takes a picture of 1 to 8 bits to edit form; a TrueColor one stays as it was read.
     if (doc.ReadDib(stream, false) != 0) return;
-    doc.image_->ToDevice();
     doc.saveCompressed_ = compressed && doc.CanSaveCompressed();
   }
   void Undo() override {
@@ -145,6 +145,9 @@ void CBitmapEditorDoc::ChangeBitDepth(int bits) {
   if (!image_ || image_->GetBitDepth() == bits) return;
   auto action = std::make_unique<CChangeBitDepthAction>(*this);
   if (WriteDib(action->undoStream, false, true) != 0) return;
+  // A TrueColor picture is kept as it was read: it goes to edit form first, so that the new
+  // depth is the picture's own and not a number beside the unchanged bits.
+  if (!image_->IsDeviceForm() && !image_->ToDevice()) return;
   image_->SetBitDepth(bits);
   if (!CanSaveCompressed()) saveCompressed_ = false;
   undo_.Perform(std::move(action));

@@ -183,24 +183,6 @@ std::string At(AtPoint p) { return (p.in ? std::string(p.in) + " " : std::string
 // The end of a drag in the window it started in.
 std::string AtTo(AtPoint p) { return "to " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
-// The bitmap as Pillow decodes it, a character a pixel: R red, B blue, Y yellow, G green, '.'
-// white, '#' black, '?' any other colour; with alpha ' ' for a transparent pixel.
-std::string AtPillowArt(const std::string& py, const std::string& path) {
-  pftest::RunResult r = pftest::Run({py, "-c",
-                                     "import sys, PIL.Image\n"
-                                     "im = PIL.Image.open(sys.argv[1]).convert('RGBA')\n"
-                                     "names = {(255,0,0): 'R', (0,0,255): 'B', (255,255,0): 'Y', (0,128,0): 'G',\n"
-                                     "         (255,255,255): '.', (0,0,0): '#'}\n"
-                                     "for y in range(im.size[1]):\n"
-                                     "  row = ''\n"
-                                     "  for x in range(im.size[0]):\n"
-                                     "    p = im.getpixel((x, y))\n"
-                                     "    row += ' ' if p[3] == 0 else names.get(p[:3], '?')\n"
-                                     "  print(row)\n",
-                                     path});
-  return r.ok() ? r.out : "Pillow failed: " + r.out;
-}
-
 // A DIB without its file header, as a .BMP file.
 std::vector<uint8_t> AtBmpFile(const std::vector<uint8_t>& dib) {
   const uint32_t header = easel_test::Le(dib, 0, 4);
@@ -338,7 +320,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   ASSERT_GE(dib.size(), 40u);
   EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u) << "biCompression";
   AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
-  const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+  const std::string art = easel_test::PillowArt(py, dir.host("saved.bmp"));
   EXPECT_EQ(art,
             "GGGGGGGGGGGGYYYYYYGGGGGGYYYY\n"
             "GRRRRRRRRRRRYYYYYYRRRRRGYYYY\n"
@@ -361,7 +343,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   ASSERT_EQ(reread.WriteDib(plain, true, true), 0);
   EXPECT_EQ(easel_test::Le(plain, 14 + 16, 4), 0u) << "written uncompressed";
   AtKeep(dir.host("plain.bmp"), plain);
-  EXPECT_EQ(AtPillowArt(py, dir.host("plain.bmp")), art);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("plain.bmp")), art);
 
   // The cursor's hot spot and the icon's two images as icotool lists them; the icon's edited
   // image as icotool extracts it.
@@ -374,7 +356,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
             "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
             "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=9 --hotspot-y=3\n");
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.back")}).ok());
-  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")),
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i2.png")),
             "                \n"
             "                \n"
             "      RRRR      \n"
@@ -394,7 +376,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
   std::string clear;
   for (int row = 0; row < 32; ++row) clear += std::string(32, ' ') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
 
   AtExpectWindresReads(dir);
 }
@@ -458,7 +440,7 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   std::string expected;
   for (int y = 0; y < 16; ++y)
     expected += y == 1 ? "." + std::string(22, 'R') + std::string(9, '.') + "\n" : std::string(32, '.') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("saved.bmp")), expected);
   AtExpectWindresReads(dir);
 }
 
@@ -700,7 +682,7 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
   std::string expected;
   for (int y = 0; y < 32; ++y) expected += y == 1 ? " " + std::string(30, 'R') + " \n" : std::string(32, ' ') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), expected);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i1.png")), expected);
 }
 
 // The font editor: a new font (codes 32-127, 8 x 12 glyphs) compiled into a .RES by windres; the
@@ -880,7 +862,7 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
     if (!undo) AtKeepShots(dir, {"text.png"});
     ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
     AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
-    const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+    const std::string art = easel_test::PillowArt(py, dir.host("saved.bmp"));
     ASSERT_EQ(art.size(), 12u * 25u) << art;
     size_t ink = 0;
     for (size_t i = 0; i < art.size(); ++i) {
@@ -924,7 +906,7 @@ TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_stretch.transcript");
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
   AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
-  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")),
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("saved.bmp")),
             "........................\n"
             "........................\n"
             "..RRRRRRRR..............\n"
@@ -993,7 +975,7 @@ TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool)
   ASSERT_TRUE(AtTool(dir, {"wrestool", "-x", "--type=2", "--name=10", "-o", dir.host("b.out.bmp"), dir.host("k.exe")}).ok());
   std::string bitmap;
   for (int y = 0; y < 12; ++y) bitmap += y == 1 ? "." + std::string(22, 'R') + ".\n" : std::string(24, '.') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("b.out.bmp")), bitmap);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("b.out.bmp")), bitmap);
   ASSERT_TRUE(AtTool(dir, {"wrestool", "-x", "--type=14", "--name=20", "-o", dir.host("i.out.ico"), dir.host("k.exe")}).ok());
   pftest::RunResult images = AtTool(dir, {"icotool", "-l", dir.host("i.out.ico")});
   ASSERT_TRUE(images.ok()) << images.out;
@@ -1005,11 +987,11 @@ TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool)
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.out.ico")}).ok());
   std::string icon;
   for (int y = 0; y < 16; ++y) icon += y == 1 ? " " + std::string(15, 'R') + "\n" : std::string(16, ' ') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")), icon);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i2.png")), icon);
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.out.ico")}).ok());
   std::string clear;
   for (int y = 0; y < 32; ++y) clear += std::string(32, ' ') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i1.png")), clear);
   pftest::RunResult printed = AtTool(dir, {"qemu-i386", EASEL_PERUN, dir.host("k.exe"), "k.exe"});
   EXPECT_EQ(printed.out, "Hello from the kit\n");
 }
@@ -1066,7 +1048,7 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
     expected += y == 1 ? "." + std::string(22, 'R') + ".\n"
                 : y == 3 ? "." + std::string(22, 'B') + ".\n"
                          : std::string(24, '.') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("saved.bmp")), expected);
 }
 
 // The editor's tool bar buttons command the editor in place: a red line drawn on the bitmap's row
@@ -1104,7 +1086,7 @@ TEST_F(AtelierGraphics, TheToolBarsButtonsFlipInvertAndUndoTheImage) {
   AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
   std::string expected;
   for (int y = 0; y < 12; ++y) expected += y == 10 ? std::string(13, '.') + std::string(10, 'R') + ".\n" : std::string(24, '.') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("saved.bmp")), expected);
   AtExpectWindresReads(dir);
 }
 
@@ -1225,11 +1207,11 @@ TEST_F(AtelierGraphics, IconCursorBitmapAndFontFilesArePaintedAloneAndSavedInThe
     return out;
   };
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.ico")}).ok());
-  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")), art(16, 16, 3, 2));
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i2.png")), art(16, 16, 3, 2));
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.ico")}).ok());
-  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), art(32, 32, 0, -1)) << "the other image stays transparent";
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("i1.png")), art(32, 32, 0, -1)) << "the other image stays transparent";
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("c1.png"), dir.host("c.cur")}).ok());
-  EXPECT_EQ(AtPillowArt(py, dir.host("c1.png")), art(32, 32, 5, 4));
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("c1.png")), art(32, 32, 5, 4));
 
   // The bitmap: a .BMP file ("BM", its size in the header), read by Pillow with the pixel black.
   const std::vector<uint8_t> bitmap = AtSlurp(dir.host("b.bmp"));
@@ -1240,7 +1222,7 @@ TEST_F(AtelierGraphics, IconCursorBitmapAndFontFilesArePaintedAloneAndSavedInThe
   EXPECT_EQ(bitmap.size(), bitmapBefore.size()) << "the same 4-bit bitmap, uncompressed";
   std::string white;
   for (int row = 0; row < 12; ++row) white += (row == 1 ? std::string("..#") + std::string(21, '.') : std::string(24, '.')) + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("b.bmp")), white);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("b.bmp")), white);
   if (pftest::HaveTool("file")) {
     pftest::RunResult kind = AtTool(dir, {"file", "-b", dir.host("b.bmp")});
     ASSERT_TRUE(kind.ok()) << kind.out;
@@ -1546,5 +1528,5 @@ TEST_F(AtelierGraphics, ANewIconFromTheResourceMenuHasAnImageToDrawOn) {
   ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("n1.png"), dir.host("n.ico")}).ok());
   std::string expected;
   for (int y = 0; y < 32; ++y) expected += y == 1 ? " " + std::string(30, 'R') + " \n" : std::string(32, ' ') + "\n";
-  EXPECT_EQ(AtPillowArt(py, dir.host("n1.png")), expected);
+  EXPECT_EQ(easel_test::PillowArt(py, dir.host("n1.png")), expected);
 }

@@ -185,6 +185,43 @@ TEST(EaselBitmap, CanvasResizeUndone) {
   EXPECT_EQ(Pixel(*doc.GetImage(), 15, 10), RGB(0, 0, 128));
 }
 
+// A TrueColor bitmap, shown but not edited, given 16 colours: its picture takes the new depth
+// with the default palette (`file` and Pillow read a 4-bit bitmap with the picture's colours)
+// and the bitmap can be edited; undo gives back the very bytes read, redo the 4-bit bitmap.
+TEST(EaselBitmap, SixteenColorsForATrueColorBitmapConvertItsPicture) {
+  Site site;
+  CBitmapEditorDoc doc(site);
+  const std::vector<uint8_t> deep = easel_test::TrueColorBmp();
+  ASSERT_EQ(doc.LoadFileData(deep), 0);
+  ASSERT_FALSE(doc.CanEdit());
+  doc.ChangeBitDepth(4);
+  EXPECT_EQ(doc.GetImage()->GetBitDepth(), 4);
+  EXPECT_EQ(doc.UndoDescription(), "Set color depth");
+  std::vector<uint8_t> four;
+  ASSERT_EQ(doc.SaveFileData(four), 0);
+  ASSERT_GE(four.size(), 14u + 40u + 64u);
+  EXPECT_EQ(Le(four, 14 + 14, 2), 4u) << "biBitCount";
+  EXPECT_TRUE(doc.CanEdit());
+  const std::string dir = pftest::Tree() + "/truecolor";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/sixteen.bmp", std::ios::binary).write(reinterpret_cast<const char*>(four.data()), four.size());
+  if (pftest::HaveTool("file")) {
+    pftest::RunResult kind = pftest::Run({"file", "-b", dir + "/sixteen.bmp"});
+    ASSERT_TRUE(kind.ok()) << kind.out;
+    EXPECT_NE(kind.out.find("8 x 8 x 4"), std::string::npos) << kind.out;
+  }
+  if (std::string py = easel_test::PilPython(); !py.empty())
+    EXPECT_EQ(easel_test::PillowArt(py, dir + "/sixteen.bmp"), easel_test::kTrueColorArt);
+  ASSERT_TRUE(doc.Undo());
+  std::vector<uint8_t> undone;
+  ASSERT_EQ(doc.SaveFileData(undone), 0);
+  EXPECT_TRUE(undone == deep) << "the TrueColor bitmap as read";
+  ASSERT_TRUE(doc.Redo());
+  std::vector<uint8_t> redone;
+  ASSERT_EQ(doc.SaveFileData(redone), 0);
+  EXPECT_TRUE(redone == four);
+}
+
 // A 4-bit bitmap compiled into a .RES by llvm-rc and cut out by the shell's resource-file tool:
 // drawn on, saved compressed, and Pillow reads the pixels we mean from the saved file.
 TEST(EaselBitmap, BitmapFromACompiledResourceFile) {

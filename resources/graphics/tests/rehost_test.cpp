@@ -41,6 +41,7 @@ TEST(EaselRehost, Sessions) {
   icon.NewImage(16, 16, 1);
   ASSERT_EQ(icon.SaveResourceData(bytes), 0);
   Keep(dir + "/i.ico", bytes);
+  Keep(dir + "/t.bin", easel_test::TrueColorBmp(false));
 
   struct Session {
     const char* note;
@@ -73,6 +74,8 @@ TEST(EaselRehost, Sessions) {
         "f.fnt", "select", "65", "items"}},
       {"a file that is no font is refused with box 2253",
        {"typecase", "new", "load", "b.bin", "items"}},
+      {"a TrueColor bitmap given 16 colours by the General page's command: the picture takes 4 bits",
+       {"pixelry", "load", "t.bin", "cmd", "14006", "save", "t4.bin", "items"}},
       {"a display driver without compression: question 1112, answered Yes, saves uncompressed",
        {"pixelry", "load", "b.bin", "cmd", "14028", "save", "u.bin", "items"},
        {"PF_GDI_NO_RLE=1"}},
@@ -103,6 +106,10 @@ TEST(EaselRehost, Sessions) {
   EXPECT_EQ(std::filesystem::file_size(dir + "/n.cur"), 326u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/f.fnt"), 1683u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/u.bin"), std::filesystem::file_size(dir + "/b.bin"));
+  std::ifstream t4(dir + "/t4.bin", std::ios::binary);
+  std::vector<uint8_t> sixteen((std::istreambuf_iterator<char>(t4)), {});
+  ASSERT_GE(sixteen.size(), 40u);
+  EXPECT_EQ(easel_test::Le(sixteen, 14, 2), 4u) << "biBitCount";
   if (pftest::HaveTool("ftdump")) {
     EXPECT_TRUE(pftest::Run({"ftdump", dir + "/f.fnt"}).ok());
   }

@@ -1283,6 +1283,36 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
   EXPECT_EQ(ShProfileString("DialogEditor", "Use CTL3D"), "0");
 }
 
+// Edit > Preferences, the General page: the "When Creating Files" list dropped with a click, Up
+// goes from "Windows 95" to "Windows NT" and Enter chooses it: the list closes and the dialog stays open on the
+// page; Esc with the list dropped again takes only the list away; OK stores the chosen platform.
+TEST_F(ShellStartup, EnterInADroppedPreferencesListChoosesItsItem) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSetProfileString("Preferences", "File New Platform", "Windows 95");
+  ShSetProfileString("Preferences", "File Open Platform", "Windows 95");
+  ShSession s = ShRun(dir,
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "click \"Preferences\"/\"General\"/10055\n"
+                      "key Up\n"
+                      "key Return\n"
+                      "expect window \"Preferences\"\n"
+                      "expect text \"Preferences\"/\"General\"/10055 \"Windows NT\"\n"
+                      "snapshot window \"Preferences\" prefs-chosen.png\n"
+                      "click \"Preferences\"/\"General\"/10055\n"
+                      "key Escape\n"
+                      "expect window \"Preferences\"\n"
+                      "expect text \"Preferences\"/\"General\"/10055 \"Windows NT\"\n"
+                      "click \"Preferences\"/\"General\"/1\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("preferences_dropped_enter.transcript"));
+  ShKeepSnapshots(dir, {"prefs-chosen.png"});
+  EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows NT");
+  EXPECT_EQ(ShProfileString("Preferences", "File Open Platform"), "Windows 95");
+}
+
 // A script another program holds open cannot be patched: 538, the file stays as it was and the
 // document stays modified (Save asks again on closing).
 TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {

@@ -850,6 +850,38 @@ TEST(TablesInTheShell, TheStringListKeepsItsBorderAndScrollBarAfterANewString) {
   EXPECT_GT(dark, 0) << "the scroll bar's arrows";
 }
 
+// A double click on a string's row shows the string on the property page with the focus in its
+// text: End and the typed words go to the end of the text, Enter applies it; windres reads the
+// saved table with the longer text.
+TEST(TablesInTheShell, ADoubleClickOnAStringGoesToItsTextOnThePropertyPage) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string strings = "STRINGTABLE\nBEGIN\n  40001, \"Open a file\"\n  40002, \"Quit the program\"\nEND\n";
+  std::string expected = strings;
+  expected.replace(expected.find("Open a file"), 11, "Open a file now");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, strings, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string list = window + "/59648/59648/59648/22004";
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "click " + list + " at 200 20\n"
+                             "dclick " + list + " at 200 5\n"
+                             "tree \"FM_PSheet\"\n"
+                             "key End\n"
+                             "type \" now\"\n"
+                             "snapshot screen dclicked.png\n"
+                             "key Return\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_string_dclick.transcript");
+  TsKeepSnapshots(dir, {"dclicked.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
 // Resource > New Menu and Resource > New Version give the new resources their first content: the
 // menu its popup "Popup menu" with the item "Item", the version information its fixed information
 // and one block of texts; saved, windres reads both. Before, the new menu had no popup and the

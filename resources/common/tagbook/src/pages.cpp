@@ -526,7 +526,12 @@ BOOL CPropertyPageDialog::FilterMessage(MSG* msg) {
   if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
   RE_IPropertyPage* top = m_pRolodex != nullptr ? m_pRolodex->GetCurrentPage() : nullptr;
   HWND page = top != nullptr ? top->GetHwnd() : nullptr;
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+  // A control that asks for Enter itself (a combo box whose list is dropped chooses the list's
+  // item with it) gets it through the dialog keys below.
+  const bool controlTakesEnter =
+      msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      (::SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTMESSAGE) != 0;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && !controlTakesEnter) {
     // Enter clicks the default button: the page's first, then the dialog's.
     HWND owner = nullptr, button = nullptr;
     if (page != nullptr) {

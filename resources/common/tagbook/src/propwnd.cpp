@@ -156,6 +156,7 @@ BEGIN_MESSAGE_MAP(CPropertyWindow, CFrameWnd)
   ON_WM_KEYDOWN()
   ON_WM_CLOSE()
   ON_WM_SIZE()
+  ON_WM_SETFOCUS()
   ON_MESSAGE(0x0365, OnCommandHelp)
 END_MESSAGE_MAP()
 
@@ -324,6 +325,22 @@ LRESULT CPropertyWindow::OnCommandHelp(WPARAM, LPARAM lParam) {
   if (help == 0) return FALSE;
   if (CWinApp* app = AfxGetApp()) app->WinHelp(help + 0x20000, HELP_CONTEXT);
   return TRUE;
+}
+
+// The window itself takes no keys: the focus goes on to the object's focus field when the page on
+// top holds it enabled, else to the page on top.
+void CPropertyWindow::OnSetFocus(CWnd* pOldWnd) {
+  RE_IPropertyPage* top = m_pRolodex != nullptr ? m_pRolodex->GetCurrentPage() : nullptr;
+  HWND page = top != nullptr ? top->GetHwnd() : nullptr;
+  if (page == nullptr) {
+    CFrameWnd::OnSetFocus(pOldWnd);
+    return;
+  }
+  HWND field = m_nFocusID != 0 ? ::GetDlgItem(page, static_cast<int>(m_nFocusID)) : nullptr;
+  if (field != nullptr && ::IsWindowEnabled(field) && ::IsWindowVisible(field))
+    ::SendMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+  else
+    m_pRolodex->SetFocus();
 }
 
 BOOL CPropertyWindow::IsVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
