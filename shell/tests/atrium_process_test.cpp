@@ -1187,6 +1187,11 @@ const Case kCases[] = {
     // A browser query's box keeps the other windows from taking input until it is answered.
     {.script = "browse_query_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // The source pane's own box (the save question) keeps the other windows from taking input.
+    // The box names the file by its path: the run's folder on a drive of its own keeps that path,
+    // and so the box's size, the same on every run.
+    {.script = "browse_source_box_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .runDrive = "D", .boxWindows = true},
     // The caret (where the click put it, and again once the block is taken back) and the marked
     // block of the Class Editor's source pane.
     {.script = "class_pane_block", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
