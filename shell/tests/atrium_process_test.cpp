@@ -1187,6 +1187,9 @@ const Case kCases[] = {
     // A browser query's box keeps the other windows from taking input until it is answered.
     {.script = "browse_query_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // Go to Definition on a class's name shows the class, not its constructor.
+    {.script = "browse_goto_class", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // The source pane's own box (the save question) keeps the other windows from taking input.
     // The box names the file by its path: the run's folder on a drive of its own keeps that path,
     // and so the box's size, the same on every run.
