@@ -1018,6 +1018,8 @@ const Case kCases[] = {
     {"compare_files_alt_f4", "", 0, nullptr, 0},
     {"global_find_cancel", "", 0, nullptr, 0},
     {"global_find_keys", "", 0, nullptr, 0},
+    // The Global Find dialog's Browse: the directory chooser gives the directory.
+    {"global_find_browse", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},
