@@ -1009,6 +1009,8 @@ const Case kCases[] = {
     {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
      .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
+    // The Compare Files dialog's Browse buttons: the editor's file dialog fills the file names.
+    {"compare_files_browse", "", 0, nullptr, 0},
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
     {"bookmark_place", "", 0, nullptr, 0},
