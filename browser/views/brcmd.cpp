@@ -161,29 +161,30 @@ sConfirmOptions BrConfirmOptions() {
   return options;
 }
 
-int BrMessageBox(const std::string& text, UINT flags) {
+int BrModalMessageBox(HWND owner, const std::string& text, const char* caption, UINT flags) {
   // Modal to the whole environment, as every box of the browser is: in the application's modal
-  // state, with the thread's other shown windows disabled as well (the box disables its owner), so
-  // that none of them takes input or starts a second query until the box is answered.
-  HWND owner = GetActiveWindow();
+  // state, with the thread's other shown windows disabled as well (the box disables its owner's
+  // top-level window), so that none of them takes input or starts a second box until this one is
+  // answered.
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
   if (modal) modal->BeginModal();
   struct sOthers {
-    HWND owner;
+    HWND top;
     std::vector<HWND> disabled;
-  } others{owner, {}};
+  } others{top, {}};
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND window, LPARAM lp) -> BOOL {
         auto* o = reinterpret_cast<sOthers*>(lp);
-        if (window != o->owner && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        if (window != o->top && IsWindowVisible(window) && IsWindowEnabled(window)) {
           EnableWindow(window, FALSE);
           o->disabled.push_back(window);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&others));
-  const int answer = MessageBoxA(owner, text.c_str(), brcmd_local::kCaption, flags);
+  const int answer = MessageBoxA(owner, text.c_str(), caption, flags);
   for (HWND window : others.disabled)
     if (IsWindow(window)) EnableWindow(window, TRUE);
   if (modal) {
@@ -191,6 +192,10 @@ int BrMessageBox(const std::string& text, UINT flags) {
     modal->Release();
   }
   return answer;
+}
+
+int BrMessageBox(const std::string& text, UINT flags) {
+  return BrModalMessageBox(GetActiveWindow(), text, brcmd_local::kCaption, flags);
 }
 
 bool BrAskYesNo(const std::string& question) {

@@ -186,6 +186,9 @@ bool BrConfirm(const std::string& question, int count, bool ask);
 bool BrAskYesNo(const std::string& question);
 // The class library's message box with the browser's caption.
 int BrMessageBox(const std::string& text, UINT flags);
+// A message box over `owner` with `caption`, modal to the whole environment: the application's
+// modal state is held and the thread's other shown windows are disabled while it is up.
+int BrModalMessageBox(HWND owner, const std::string& text, const char* caption, UINT flags);
 
 // A class command's changes as one undo step: the group is begun with the name, and the changes
 // are committed (the views told) when the scope ends.

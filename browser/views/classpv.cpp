@@ -856,6 +856,31 @@ std::vector<iBrowserEntity*> BrMembersNamed(iSourceIndex* index, const std::stri
   return found;
 }
 
+iBrowserEntity* BrClassNamed(iSourceIndex* index, const std::string& name) {
+  iBrowserEntity* found = nullptr;
+  bool several = false;
+  iEntityList* classes = nullptr;
+  if (name.empty() || !index || index->QueryTypeList(0, &classes) != 0 || !classes) return nullptr;
+  for (iBrowserEntity* cls : BrEntities(classes)) {
+    const std::string full = cls->GetKind() != 0 ? BrEntityName(cls) : std::string();
+    const size_t scope = full.find_last_of(":.");
+    const std::string own = scope == std::string::npos ? full : full.substr(scope + 1);
+    if (own == name && !several) {
+      if (found) {
+        found->Release();
+        found = nullptr;
+        several = true;
+      } else {
+        found = cls;
+        continue;
+      }
+    }
+    cls->Release();
+  }
+  classes->Release();
+  return found;
+}
+
 int MemberPV::WantsDeferredActivation() {
   return (static_cast<uint32_t>(BrViewCheckParse(this, 0)) & 0x800FFFFFu) == 1 ? 1 : 0;
 }
@@ -866,6 +891,18 @@ int MemberPV::OnQueryImplementors(cAgentMessage* message) {
   auto* query = static_cast<cQueryImplementorsMsg*>(message);
   if (query->token.empty()) {
     BrMessageBox("No token specified for query.", MB_OK | MB_ICONINFORMATION);
+    query->done = 1;
+    return 1;
+  }
+  // The name of a class stands for the class itself, not for its constructors (the members of
+  // that name): its definition is shown.
+  iSourceIndex* index = SourceIndex();
+  iBrowserEntity* named = BrClassNamed(index ? index : BrDocumentIndex(), query->token);
+  if (index) index->Release();
+  if (named) {
+    std::pair<std::string, long> where;
+    if (!BrShowLocation(named, false, &where)) MessageBeep(0);
+    named->Release();
     query->done = 1;
     return 1;
   }

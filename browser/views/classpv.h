@@ -354,6 +354,10 @@ long BrLineOfOffset(const char* path, long offset);
 // with a reference for the caller; in the order of the alphabetical class list.
 std::vector<iBrowserEntity*> BrMembersNamed(struct iSourceIndex* index, const std::string& name);
 
+// The one class of `index` called `name` (its own name, without the scopes around it), with a
+// reference for the caller; none when no class or more than one has that name.
+iBrowserEntity* BrClassNamed(struct iSourceIndex* index, const std::string& name);
+
 // Makes sure the "Class", "Member" and "Implementors" descriptors are part of the program (they register
 // themselves).
 void LinkClassViews();

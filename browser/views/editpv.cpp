@@ -20,6 +20,7 @@
 #include "panetext.h"
 #include "projcmds.h"
 #include "verbexec.h"
+#include "brcmd.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
 #include "dragdata.h"
@@ -407,7 +408,7 @@ bool EditPV::OpenFileInView(const cFileSpec& spec) {
   cEditBuffer* opened = linesrv::OpenBuffer(spec.GetPathPtr());
   if (!opened) {
     const std::string text = std::string(spec.GetPathPtr()) + " could not be opened";
-    MessageBoxA(GetWindow(), text.c_str(), "Source", MB_OK | MB_ICONEXCLAMATION);
+    BrModalMessageBox(GetWindow(), text, "Source", MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   ShowBuffer(opened);
@@ -520,7 +521,7 @@ int EditPV::AskToClose(cQueryCloseMsg* ask, bool* asked, bool allClosing) {
     return 0;
   *asked = true;
   const std::string question = "File " + b->DisplayName() + " has changed. Save changes?";
-  switch (MessageBoxA(GetWindow(), question.c_str(), "Source", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  switch (BrModalMessageBox(GetWindow(), question, "Source", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
       // The view's save: an untitled text asks for its name.
       if (Save(false)) return 0;

@@ -3,13 +3,20 @@
 
 #include <commdlg.h>
 
+#include "edbufcmd.h"
 #include "edcompwin.h"
+#include "edfiledlg.h"
+#include "linesrv.h"
 #include "winutil.h"
 
 namespace edcompdlg_local {
 
 const char kClass[] = "QuillCompareFiles";
 enum : int { kName1 = 700, kName2 = 701, kBrowse1 = 702, kBrowse2 = 703, kLine1 = 704, kLine2 = 705, kHorizontal = 706, kVertical = 707 };
+// The Browse buttons' file dialog: its help context and run flags (the chosen file is opened as a
+// buffer from inside the dialog).
+constexpr UINT kBrowseHelp = 20019;
+constexpr uint32_t kBrowseRunFlags = 0x347;
 
 std::string Text(HWND w) {
   char buffer[1024];
@@ -23,6 +30,10 @@ cCompareFilesDialog::cCompareFilesDialog(std::vector<std::string>* history)
     : m_history(history ? history : &m_shared), m_usesShared(!history) {}
 
 cCompareFilesDialog::~cCompareFilesDialog() {
+  for (cEditBuffer*& held : m_buffers) {
+    if (held) linesrv::ReleaseBuffer(held);
+    held = nullptr;
+  }
   if (m_hwnd && IsWindow(m_hwnd)) {
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hwnd);
@@ -135,17 +146,23 @@ void cCompareFilesDialog::End(int result) {
 }
 
 void cCompareFilesDialog::Browse(int side) {
-  char name[MAX_PATH] = "";
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_hwnd;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  ofn.lpstrTitle = side == 1 ? "Compare File 1" : "Compare File 2";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-  if (!GetOpenFileNameA(&ofn)) return;
+  // The editor's file dialog, which opens the chosen file as a buffer while it is up: the dialog
+  // keeps that buffer until another file is chosen for the side or the dialog goes.
+  std::vector<std::string> history = edbufcmd::FileHistory();
+  cFileTypeDialog dialog(true, &history, 0, edfiledlg::DefaultFileFilter(), side == 1 ? "Compare File 1" : "Compare File 2",
+                         edcompdlg_local::kBrowseHelp);
+  dialog.SetParentWindow(m_hwnd);
+  std::string path;
+  cEditBuffer* opened = nullptr;
+  if (dialog.RunOpen(&path, &opened, edcompdlg_local::kBrowseRunFlags) != 0) {
+    if (opened) linesrv::ReleaseBuffer(opened);
+    return;
+  }
+  cEditBuffer*& held = m_buffers[side == 1 ? 0 : 1];
+  if (held) linesrv::ReleaseBuffer(held);
+  held = opened;
   ReadFields();
-  std::string chosen = name;
+  std::string chosen = path;
   CharLowerBuffA(chosen.data(), static_cast<DWORD>(chosen.size()));
   (side == 1 ? fields.name1 : fields.name2) = chosen;
   ShowFields();

@@ -4,14 +4,16 @@
 // FileCompare's sequence: the dialog preset from the remembered arguments, then the compare.
 //
 // Its controls are laid out by the dialog itself until the editor's resources carry template
-// 20021; the Browse buttons use the platform's open dialog until the editor's file-type dialog
-// is reachable from here.
+// 20021; the Browse buttons run the editor's file dialog, and the file chosen with one is held
+// open as a buffer until the side's next choice or the dialog's end.
 #pragma once
 
 #include <windows.h>
 
 #include "edcompare.h"
 #include "histlist.h"
+
+class cEditBuffer;
 
 class cCompareFilesDialog {
  public:
@@ -43,6 +45,8 @@ class cCompareFilesDialog {
   // dialog opens and written back by OK.
   std::vector<std::string> m_shared;
   bool m_usesShared;
+  // The buffers of the files chosen with "&Browse..." and "Br&owse...", one reference each.
+  cEditBuffer* m_buffers[2] = {nullptr, nullptr};
   HWND m_hwnd = nullptr;
   int m_result = 0;
 };

@@ -6,11 +6,14 @@
 #include <cstdlib>
 
 #include "histlist.h"
+#include "pf/module.h"
 #include "winutil.h"
 
 namespace edgrepdlg_local {
 
 const char kClass[] = "QuillGlobalFind";
+// The directory chooser of "&Browse...": a template of the editor's resources.
+constexpr int kChooseDirectoryTemplate = 20014;
 
 enum : int {
   kPattern = 501, kIgnoreCaseBox = 502, kWholeWordsBox = 503, kPatternSyntaxBox = 504,
@@ -278,14 +281,19 @@ void cGlobalFindDialog::End(int result) {
 }
 
 void cGlobalFindDialog::Browse() {
+  // The classic open dialog on the directory chooser's template (20014, of the editor's
+  // resources): the folder of the file named is the one taken, the name only completes the path.
   char name[MAX_PATH] = "filename";
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = m_hwnd;
+  ofn.hInstance = pf::ThisModule();
+  ofn.lpTemplateName = MAKEINTRESOURCEA(edgrepdlg_local::kChooseDirectoryTemplate);
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
+  // The template's caption (the dialog's own title would be "Open").
   ofn.lpstrTitle = "Choose Directory";
-  ofn.Flags = OFN_HIDEREADONLY;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLETEMPLATE;
   if (!GetOpenFileNameA(&ofn)) return;
   std::string chosen = name;
   size_t sep = chosen.find_last_of("\\/");

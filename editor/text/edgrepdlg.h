@@ -5,8 +5,7 @@
 // are read once per dialog.
 //
 // Its controls are laid out by the dialog itself until the editor's resources carry template
-// 20035; "&Browse..." uses the platform's open dialog until the directory chooser (template 20014)
-// is there.
+// 20035; "&Browse..." runs the classic open dialog on the directory chooser's template (20014).
 #pragma once
 
 #include <windows.h>

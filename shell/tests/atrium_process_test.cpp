@@ -1009,6 +1009,8 @@ const Case kCases[] = {
     {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
      .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
+    // The Compare Files dialog's Browse buttons: the editor's file dialog fills the file names.
+    {"compare_files_browse", "", 0, nullptr, 0},
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
     {"bookmark_place", "", 0, nullptr, 0},
@@ -1018,6 +1020,8 @@ const Case kCases[] = {
     {"compare_files_alt_f4", "", 0, nullptr, 0},
     {"global_find_cancel", "", 0, nullptr, 0},
     {"global_find_keys", "", 0, nullptr, 0},
+    // The Global Find dialog's Browse: the directory chooser gives the directory.
+    {"global_find_browse", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},
@@ -1187,6 +1191,14 @@ const Case kCases[] = {
     // A browser query's box keeps the other windows from taking input until it is answered.
     {.script = "browse_query_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // Go to Definition on a class's name shows the class, not its constructor.
+    {.script = "browse_goto_class", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    // The source pane's own box (the save question) keeps the other windows from taking input.
+    // The box names the file by its path: the run's folder on a drive of its own keeps that path,
+    // and so the box's size, the same on every run.
+    {.script = "browse_source_box_modal", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .runDrive = "D", .boxWindows = true},
     // The caret (where the click put it, and again once the block is taken back) and the marked
     // block of the Class Editor's source pane.
     {.script = "class_pane_block", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",

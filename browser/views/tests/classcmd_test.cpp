@@ -885,6 +885,35 @@ TEST_F(Implementors, TheMembersOfANameAreThoseCtagsListsInEveryClass) {
   EXPECT_EQ(Found("Area").size(), 2u);
 }
 
+TEST_F(Implementors, AClassIsNamedByItsOwnNameWhenNoOtherClassHasIt) {
+  Add("scopes.h",
+      "namespace outer\n"
+      "{\n"
+      "class Inner\n"
+      "{\n"
+      "public:\n"
+      "    Inner();\n"
+      "};\n"
+      "}\n"
+      "namespace a { class Twin { }; }\n"
+      "namespace b { class Twin { }; }\n");
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  const struct {
+    const char* name;
+    const char* found;  // the class's full name, or empty for none
+  } cases[] = {
+      {"Square", "Square"}, {"Shape", "Shape"}, {"Inner", "outer::Inner"}, {"outer::Inner", ""},
+      {"Twin", ""},         {"Area", ""},       {"Squar", ""},             {"outer", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    iBrowserEntity* cls = BrClassNamed(Index(), c.name);
+    EXPECT_EQ(cls ? BrEntityName(cls) : std::string(), c.found);
+    if (cls) cls->Release();
+  }
+}
+
 TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
   // The view of the window set belongs to no frame: it reads the current document's database.
   auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
