@@ -1171,7 +1171,7 @@ bool HierPV::Print() {
   doc.lpszDocName = docName.c_str();
   if (StartDocA(dc, &doc) <= 0) {
     // A job cancelled before it started (Cancel, or the program ending) failed for no fault.
-    if (!printing.aborted) MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
+    if (!printing.aborted) BrModalMessageBox(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
     if (printing.dialog) DestroyWindow(printing.dialog);
     g_printing = nullptr;
     DeleteDC(dc);

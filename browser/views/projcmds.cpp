@@ -17,6 +17,7 @@
 #include "collectmsg.h"
 #include "quilltrace.h"
 #include "srcindex.h"
+#include "brcmd.h"
 #include "winman.h"
 #include "yield.h"
 
@@ -76,7 +77,7 @@ class cOptions {
 };
 
 int Ask(const char* question, UINT buttons) {
-  return MessageBoxA(GetActiveWindow(), question, kCaption, buttons | MB_ICONQUESTION);
+  return BrModalMessageBox(GetActiveWindow(), question, kCaption, buttons | MB_ICONQUESTION);
 }
 
 }  // namespace projcmds_local
