@@ -100,6 +100,7 @@ void DataViewStep(UINT id) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
+  Step("data view display step", id);
   ViewCmdTable::Run(kCodes[id - 401]);
   ViewMgr::FlushAndUpdate();
 }
@@ -689,6 +690,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 404:
     case 405:
+      Step("data view conversion", id);
       if (id == 404) DataWin::ConvertHexToDecimal();
       else DataWin::ConvertDecimalToHex();
       ViewMgr::FlushAndUpdate();
