@@ -25,6 +25,7 @@
 #include "generalpage.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "viewcolours.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "wnclass.h"
@@ -103,6 +104,27 @@ void DataViewStep(UINT id) {
   Step("data view display step", id);
   ViewCmdTable::Run(kCodes[id - 401]);
   ViewMgr::FlushAndUpdate();
+}
+
+// The current view's window colour stepped through the displayable colours of the palette: the
+// next (707) or previous (708) entry, wrapping at the ends; a colour that is no entry of the
+// palette becomes its first. The view is repainted.
+void StepColour(UINT id) {
+  const ViewRec* view = ViewKinds::CurrentView();
+  const int count = PanelWin::PaletteSize();
+  if (!view || count <= 0) {
+    Trace("command %u refused: %s", id, view ? "the display has no palette" : "no current view");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  const COLORREF now = ViewColours::Window(view->kind);
+  int at = -1;
+  for (int i = 0; i < count && at < 0; ++i)
+    if (PanelWin::PaletteColour(i) == now) at = i;
+  const int next = at < 0 ? 0 : id == 707 ? (at + 1) % count : (at + count - 1) % count;
+  ViewColours::SetWindow(view->kind, PanelWin::PaletteColour(next));
+  ViewColours::MarkRedraw(view->kind);
+  Trace("command %u: colour entry %d of view kind %d", id, next, view->kind);
 }
 
 // Tab width of view text: the width asked for (at least 1); a new one is kept in the settings and
@@ -711,7 +733,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 707:
     case 708:
-      Step("colour entry selected", id);
+      StepColour(id);
       return;
     case 709:
       WriteSettings(false);

@@ -418,7 +418,7 @@ TEST_F(Shell, OnCommandTableRows) {
       {230, "font size of the current view"}, {245, "all view windows closed"}, {249, "Tools settings"},
       {255, "workspace renamed"}, {256, "workspace reset"}, {258, "debugger settings"}, {259, "environment settings"},
       {262, "workspace switched"}, {404, "data view conversion"},
-      {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"}, {707, "colour entry selected"},
+      {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"},
       {709, "all views redrawn"}, {710, "tab width 4"}, {714, "display option toggled"},
       {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
       {401, "data view display step"}, {30000, "message 0x500 to the colour panel"},  // 706 opened the panel
@@ -473,6 +473,12 @@ TEST_F(Shell, OnCommandTableRows) {
     }
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
+  for (int id : {707, 708}) {
+    // The window colour steps through the palette's colours; this display has none to step through.
+    ClearLog();
+    Command(id);
+    EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(id) + " refused: the display has no palette")) << id;
+  }
   {
     // About shows the services' logo window, which a click takes away.
     ClearLog();
