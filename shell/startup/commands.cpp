@@ -87,22 +87,21 @@ void FocusEditingField() {
 }
 
 // The data view's three display steps (next and previous element, and a specific index) run on
-// the current data view (the first data view when another view is current).
+// the current data view, or on the first data view while another view stays current.
 void DataViewStep(UINT id) {
   static constexpr int kCodes[] = {DbgViews::kDataNextElement, DbgViews::kDataPreviousElement,
                                    DbgViews::kDataSpecificIndex};
-  const ViewRec* cur = ViewKinds::CurrentView();
-  if (!cur || cur->kind != kKindData) {
-    if (ViewRec* data = ViewKinds::FirstOfKind(kKindData)) ViewKinds::SetCurrentView(data);
-    cur = ViewKinds::CurrentView();
-  }
-  if (!cur || cur->kind != kKindData) {
+  ViewRec* previous = ViewKinds::CurrentView();
+  ViewRec* data = previous && previous->kind == kKindData ? previous : ViewKinds::FirstOfKind(kKindData);
+  if (!data) {
     Trace("command %u refused: no data view", id);
     MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
   Step("data view display step", id);
+  if (data != previous) ViewKinds::SetCurrentView(data);
   ViewCmdTable::Run(kCodes[id - 401]);
+  if (data != previous && previous) ViewKinds::SetCurrentView(previous);
   ViewMgr::FlushAndUpdate();
 }
 
@@ -791,6 +790,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
         Trace("command %u: message 0x500 to the colour panel", id);
       } else {
         Trace("command %u refused: the colour panel is not open", id);
+        MessageBeep(MB_ICONEXCLAMATION);
       }
       return;
   }
