@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <cstring>
+#include <string>
 
 #include "childwin.h"
 #include "classwin.h"
@@ -24,6 +25,7 @@
 #include "generalpage.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "viewcolours.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "wnclass.h"
@@ -41,13 +43,114 @@
 #include "dbg/dbgoptions.h"
 #include "dbg/kernel.h"
 #include "spy.h"
+#include "datawin.h"
+#include "dbg/viewmgr.h"
+#include "prompt.h"
+#include "viewhost.h"
 
 namespace atrium {
 namespace {
 
-// What the commands of shell modules not built yet reach: each is traced, so that the routing
-// can be seen, and does nothing more.
+// The trace line of a command: what it reached, so that the routing can be seen.
 void Step(const char* what, UINT id) { Trace("command %u: %s", id, what); }
+
+// The kinds of the debugger's own views (the error view to the inspector, and the graphic data
+// view); the editor's plug-in views are not among them.
+constexpr uint32_t kDebuggingSet = 0x000FFFFEu | (1u << 24);
+
+// The views of the kinds in `kinds` that are open built again and repainted, then the pending
+// view updates carried out; the trace names the kinds redrawn.
+void RedrawKinds(UINT id, uint32_t kinds) {
+  const uint32_t open = ::ViewKinds::OpenKinds() & kinds;
+  ::ViewMgr::RefreshKinds(kinds);
+  ViewMgr::FlushAndUpdate();
+  std::string named;
+  for (int k = 2; k < 32; ++k)
+    if ((open & (1u << k)) && !::ViewKinds::Views(k).empty()) named += " " + std::to_string(k);
+  Trace("command %u: views redrawn, kinds%s", id, named.empty() ? " (none open)" : named.c_str());
+}
+
+// The register or memory view gets the keyboard focus: the current view when it is one of them,
+// else the register view, else the memory view.
+void FocusEditingField() {
+  HWND target = nullptr;
+  if (const ViewRec* cur = ViewKinds::CurrentView(); cur && (cur->kind == 9 || cur->kind == 7)) target = cur->window;
+  for (int kind : {9, 7})
+    if (const ViewRec* rec = ViewKinds::FirstOfKind(kind); !target && rec) target = rec->window;
+  if (!target || !IsWindow(target)) {
+    Trace("command 214 refused: no register or memory view");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  SetFocus(target);
+  Trace("command 214: focus to the %s view", ViewKinds::GetViewRec(target)->kind == 9 ? "register" : "memory");
+}
+
+// The data view's three display steps (next and previous element, and a specific index) run on
+// the current data view, or on the first data view while another view stays current.
+void DataViewStep(UINT id) {
+  static constexpr int kCodes[] = {DbgViews::kDataNextElement, DbgViews::kDataPreviousElement,
+                                   DbgViews::kDataSpecificIndex};
+  ViewRec* previous = ViewKinds::CurrentView();
+  ViewRec* data = previous && previous->kind == kKindData ? previous : ViewKinds::FirstOfKind(kKindData);
+  if (!data) {
+    Trace("command %u refused: no data view", id);
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  Step("data view display step", id);
+  if (data != previous) ViewKinds::SetCurrentView(data);
+  ViewCmdTable::Run(kCodes[id - 401]);
+  if (data != previous && previous) ViewKinds::SetCurrentView(previous);
+  ViewMgr::FlushAndUpdate();
+}
+
+// The current view's window colour stepped through the displayable colours of the palette: the
+// next (707) or previous (708) entry, wrapping at the ends; a colour that is no entry of the
+// palette becomes its first. The view is repainted.
+void StepColour(UINT id) {
+  const ViewRec* view = ViewKinds::CurrentView();
+  const int count = PanelWin::PaletteSize();
+  if (!view || count <= 0) {
+    Trace("command %u refused: %s", id, view ? "the display has no palette" : "no current view");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  const COLORREF now = ViewColours::Window(view->kind);
+  int at = -1;
+  for (int i = 0; i < count && at < 0; ++i)
+    if (PanelWin::PaletteColour(i) == now) at = i;
+  const int next = at < 0 ? 0 : id == 707 ? (at + 1) % count : (at + count - 1) % count;
+  ViewColours::SetWindow(view->kind, PanelWin::PaletteColour(next));
+  ViewColours::MarkRedraw(view->kind);
+  Trace("command %u: colour entry %d of view kind %d", id, next, view->kind);
+}
+
+// Tab width of view text: the width asked for (at least 1); a new one is kept in the settings and
+// in the host record, and the views are drawn again with it.
+void AskTabWidth(UINT id) {
+  if (!DataWin::AskTabWidth()) {
+    ViewMgr::FlushAndUpdate();
+    return;
+  }
+  const uint16_t width = DataWin::TabWidth();
+  Options::Live().tabWidth = width;
+  g.tabWidth = width;
+  Trace("command %u: tab width %u", id, width);
+  RedrawKinds(id, kDebuggingSet);
+}
+
+// The animation step delay in milliseconds (prompt 36; 0 becomes 1), kept in the debugger's live
+// settings for the next Animate.
+void AskAnimateDelay(UINT id) {
+  constexpr int kPromptDelay = 36, kFormUnsigned = 5;
+  uint16_t delay = DbgLive::Get().animateDelay;
+  bool accepted = false;
+  ::Prompt::AskNumber(kPromptDelay, kFormUnsigned, &accepted, &delay);
+  if (!accepted) return;
+  DbgLive::Get().animateDelay = delay == 0 ? 1 : delay;
+  Trace("command %u: animate delay %u ms", id, DbgLive::Get().animateDelay);
+}
 
 // One of the checked options: its variable toggled and its check mark in the main menu set.
 void ToggleOption(UINT id, const char* what) {
@@ -515,13 +618,16 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
         SendMessageA(view->window, WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
       return;
     case 214:
-      if (g.programLoaded && g.loopEditing) Step("focus to the register or memory field", id);
+      if (g.programLoaded && g.loopEditing) FocusEditingField();
       return;
     case 221:
-      Step("views of the debugging set redrawn", id);
+      RedrawKinds(id, kDebuggingSet);
       return;
     case 222:
-      if (g.programLoaded && g.loopEditing && WnClass::CurrentKind() != 24) Step("current view redrawn", id);
+      if (g.programLoaded && g.loopEditing && WnClass::CurrentKind() != 24) {
+        const int kind = WnClass::CurrentKind();
+        RedrawKinds(id, kind > 0 && kind < 32 ? 1u << kind : 0u);
+      }
       return;
     case 225:
       Step("current view closed", id);
@@ -601,11 +707,14 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
     case 401:
     case 402:
     case 403:
-      Step("data view display step", id);
+      DataViewStep(id);
       return;
     case 404:
     case 405:
       Step("data view conversion", id);
+      if (id == 404) DataWin::ConvertHexToDecimal();
+      else DataWin::ConvertDecimalToHex();
+      ViewMgr::FlushAndUpdate();
       return;
     case 601:
       Help::Show(hwnd, HELP_CONTEXT, 0, hwnd);
@@ -623,14 +732,14 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 707:
     case 708:
-      Step("colour entry selected", id);
+      StepColour(id);
       return;
     case 709:
       WriteSettings(false);
       Step("all views redrawn", id);
       return;
     case 710:
-      Step("tab width asked for", id);
+      AskTabWidth(id);
       return;
     case 711:
       if (!g.loopEditing) return;
@@ -644,7 +753,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Kernel::WriteMsg(123);
       return;
     case 713:
-      if (g.loopEditing) Step("animation delay asked for", id);
+      if (g.loopEditing) AskAnimateDelay(id);
       return;
     case 714:
     case 715:
@@ -676,7 +785,13 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Tools::RunClassWizard();
       return;
     case 30000:
-      Step("colour panel message", id);
+      if (HWND panel = PanelWin::Window()) {
+        SendMessageA(panel, 0x500, 0, 1);
+        Trace("command %u: message 0x500 to the colour panel", id);
+      } else {
+        Trace("command %u refused: the colour panel is not open", id);
+        MessageBeep(MB_ICONEXCLAMATION);
+      }
       return;
   }
   if ((id >= 205 && id <= 213) || (id >= 215 && id <= 220) || id == 223 || id == 224 || (id >= 227 && id <= 229) ||

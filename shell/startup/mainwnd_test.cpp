@@ -39,8 +39,10 @@
 #include "roster_options.h"
 #include "shell.h"
 #include "msgfile.h"
+#include "datawin.h"
 #include "debugrun.h"
 #include "tools.h"
+#include "viewtext.h"
 #include "workspace_sets.h"
 #include "workspace_views.h"
 #include "wnclass.h"
@@ -415,11 +417,11 @@ TEST_F(Shell, OnCommandTableRows) {
       {244, "goto view"}, {257, "goto view"}, {225, "current view closed"}, {226, "window list"},
       {230, "font size of the current view"}, {245, "all view windows closed"}, {249, "Tools settings"},
       {255, "workspace renamed"}, {256, "workspace reset"}, {258, "debugger settings"}, {259, "environment settings"},
-      {262, "workspace switched"}, {401, "data view display step"}, {404, "data view conversion"},
-      {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"}, {707, "colour entry selected"},
-      {709, "all views redrawn"}, {710, "tab width asked for"}, {714, "display option toggled"},
+      {262, "workspace switched"}, {404, "data view conversion"},
+      {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"},
+      {709, "all views redrawn"}, {710, "tab width 4"}, {714, "display option toggled"},
       {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
-      {30000, "colour panel message"},
+      {401, "data view display step"}, {30000, "message 0x500 to the colour panel"},  // 706 opened the panel
   };
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
@@ -434,10 +436,10 @@ TEST_F(Shell, OnCommandTableRows) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
-    if (r.id == 255)  // asks for the new name
+    if (r.id == 255 || r.id == 404 || r.id == 710)  // asks for the new name, the number, the tab width
       pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
         asked = true;
-        SetDlgItemTextA(dlg, 12051, "  Renamed set  ");
+        SetDlgItemTextA(dlg, 12051, r.id == 255 ? "  Renamed set  " : r.id == 404 ? "FF" : "4");
         pf::uidriver::ClickItem(dlg, IDOK);
       });
     ClearLog();
@@ -458,11 +460,25 @@ TEST_F(Shell, OnCommandTableRows) {
     }
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258 || r.id == 226) {
+    if (r.id == 710) {
+      // The width asked for is the one view text and the settings have now.
+      EXPECT_EQ(atrium::Options::Live().tabWidth, 4);
+      EXPECT_EQ(atrium::ViewText::LineContext{}.tabWidth, 4);
+      DataWin::SetTabWidth(8);
+      atrium::Options::Live().tabWidth = 8;
+    }
+    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258 || r.id == 226 || r.id == 404 ||
+        r.id == 710) {
       EXPECT_TRUE(asked) << r.id;
     }
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
+  for (int id : {707, 708}) {
+    // The window colour steps through the palette's colours; this display has none to step through.
+    ClearLog();
+    Command(id);
+    EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(id) + " refused: the display has no palette")) << id;
+  }
   {
     // About shows the services' logo window, which a click takes away.
     ClearLog();

@@ -26,6 +26,7 @@
 #include "graphwin.h"
 #include "flipfocus.h"
 #include "help.h"
+#include "datawin.h"
 #include "options.h"
 #include "shell.h"
 #include "tracering.h"
@@ -79,6 +80,14 @@ void ViewManagerInit() {
 void WindowTableInit() {
   for (int kind = 1; kind <= 25; ++kind) g.windowTable[kind] = nullptr;
   g.firstDisplay = 1;
+}
+
+// The option and configuration files; the stored tab width of view text goes to the data module
+// (which keeps its 8 for a stored 0) and to the host record.
+void OptionsInit() {
+  Options::Init();
+  DataWin::SetTabWidth(Options::Live().tabWidth);
+  g.tabWidth = DataWin::TabWidth();
 }
 
 // View text: the debugger's views write their lines through the shell's character output (one
@@ -169,7 +178,7 @@ ATRIUM_MODULE(b22, "focus flip for the screen-flip option", FlipFocus::Init);
 ATRIUM_MODULE(b23, "view refresh, second module", NoWork);
 ATRIUM_MODULE(b24, "main window painting procedures", ViewPaintInit);
 ATRIUM_MODULE(b25, "menu helpers: character output, window-table entries", ViewTextInit);
-ATRIUM_MODULE(b26, "option and configuration files beside the program", Options::Init);
+ATRIUM_MODULE(b26, "option and configuration files beside the program", OptionsInit);
 ATRIUM_MODULE(b27, "start-up logo module", NoWork);
 ATRIUM_MODULE(b28, "help", HelpInit);
 ATRIUM_MODULE(b29, "view refresh, third module", NoWork);

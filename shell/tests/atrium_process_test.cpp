@@ -1080,6 +1080,8 @@ const Case kCases[] = {
                   "debug_module_commands_trace_on.png", {133, 133, 151, 150}}}},
     {"debug_data_argv", "", 0, "svcpeer console ARGS args", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_convert", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_redraw", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_method", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_find", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_regs", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

@@ -466,6 +466,13 @@ void RegisterClasses(HINSTANCE instance) {
   }
 }
 
+int PaletteSize() { return g_pwSearchable; }
+COLORREF PaletteColour(int index) {
+  if (index < 0 || index >= g_pwSearchable) return 0;
+  const PALETTEENTRY& e = g_pwSystem[static_cast<size_t>(index)];
+  return RGB(e.peRed, e.peGreen, e.peBlue);
+}
+
 void DeletePalette() {
   if (g_pwPalette) DeleteObject(g_pwPalette);
   g_pwPalette = nullptr;

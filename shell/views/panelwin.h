@@ -37,6 +37,11 @@ int NearestIndex(const PALETTEENTRY* entries, int count, int red, int green, int
 bool IsTextEntry(int entry);
 bool IsGraphEntry(int entry);
 
+// The displayable colours the panel matches to: the system palette's entries 0 to PaletteSize()
+// - 1 (none on a display without a palette).
+int PaletteSize();
+COLORREF PaletteColour(int index);
+
 // The main window's class registration and destruction.
 void RegisterClasses(HINSTANCE instance);
 void DeletePalette();

@@ -60,6 +60,12 @@ void Set(int kind, COLORREF text, COLORREF window) {
   if (!VcValid(kind)) return;
   g_vc.textSet[kind] = true;
   g_vc.text[kind] = text;
+  SetWindow(kind, window);
+}
+
+void SetWindow(int kind, COLORREF window) {
+  VcEnsure();
+  if (!VcValid(kind)) return;
   g_vc.window[kind] = window;
   for (ViewRec* rec = ViewKinds::FirstOfKind(kind); rec; rec = rec->next)
     if (rec->placement) rec->placement->colour = window;

@@ -13,6 +13,8 @@ constexpr COLORREF kDefaultWindow = RGB(192, 192, 192);
 COLORREF Text(int kind);
 COLORREF Window(int kind);
 void Set(int kind, COLORREF text, COLORREF window);
+// The window colour alone (the text colour stays as it is, set or following the environment's).
+void SetWindow(int kind, COLORREF window);
 // Marks the kind's views for redrawing.
 void MarkRedraw(int kind);
 int RedrawMarks(int kind);

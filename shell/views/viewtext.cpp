@@ -1,7 +1,11 @@
 // View text output (see viewtext.h).
 #include "viewtext.h"
 
+#include "datawin.h"
+
 namespace atrium::ViewText {
+
+int CurrentTabWidth() { return DataWin::TabWidth(); }
 
 void PutChar(LineContext& ctx, char ch) {
   constexpr int kMax = 255;

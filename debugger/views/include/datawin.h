@@ -204,4 +204,17 @@ void SetMethodSourceHost(std::function<bool(dbg::TargetAddrRec code)> open);
 void FindInScope();
 void FindInModules();
 void FindNext();
+
+// The data module's global commands. Convert Decimal to Hex asks a 16-bit unsigned number,
+// Convert Hex to Decimal a hexadecimal word; each logs its command and shows the number in both
+// bases as a note ("255 => FFh", "FFh => 255"). A cancelled prompt shows nothing.
+void ConvertDecimalToHex();
+void ConvertHexToDecimal();
+// The tab width of view text (8 at the start): Tab Width asks for it with the current width
+// offered; 0 is refused with "Tab width must be greater than zero" and keeps the width. A new
+// width is logged, and the source views, and the assembly view when it shows source lines, are
+// marked for repainting; true then.
+uint16_t TabWidth();
+void SetTabWidth(uint16_t width);  // 0 keeps the width
+bool AskTabWidth();
 }  // namespace DataWin
