@@ -257,7 +257,10 @@ class cGlobalScope : public cBrScope {
   cBrType* DefineClass(const cStr& name, int kind, int32_t declStart) override {
     if (name.IsEmpty()) return nullptr;
     cStr full = name;
-    if (m_parser->java && m_file && !m_file->packageName.IsEmpty()) full = m_file->packageName + "." + name;
+    // A class of the file takes its package; a nested class's name holds its outer class's, which
+    // holds the package already.
+    if (m_parser->java && m_file && !m_file->packageName.IsEmpty() && !strchr(name.GetText(), '.'))
+      full = m_file->packageName + "." + name;
     cBrType* t = m_dict->FindType(full.GetText());
     if (t && t->file && std::find(m_committed.begin(), m_committed.end(), t) == m_committed.end() &&
         t->file != m_file) {
@@ -1680,6 +1683,10 @@ class cBrParserRules {
       }
       if (k == kBrTokRBrace) {
         Take();
+        // A nested class's text ends with its body; the declaration around an outer class's ends
+        // the outer one's.
+        if (cls.type && dynamic_cast<cBrClassScope*>(scope))
+          cls.type->classExtent.length = m_lastEnd - cls.type->classExtent.start;
         return true;
       }
       if (k == kBrTokEnd) {
@@ -1710,6 +1717,7 @@ class cBrParserRules {
       return true;
     }
     if (m_p->java) {
+      if (JavaNestedClassFollows()) return JavaNestedClass(cls);
       if (!D2(&cls, 0)) return R(true);
       return true;
     }
@@ -1722,6 +1730,43 @@ class cBrParserRules {
   }
 
   // Java.
+  // Lookahead: whether the member that starts here is a class or an interface (after its
+  // modifiers and annotations).
+  bool JavaNestedClassFollows() {
+    m_p->reportsSuppressed++;
+    cBrTokenSaver saver(m_p);
+    saver.SetActive(true);
+    const long takes = m_takes;
+    const cBrToken last = m_last;
+    const int32_t lastEnd = m_lastEnd;
+    while (JavaModifier()) Take();
+    const bool yes = K() == kBrTokName && (Id() == kBrKwClass || Id() == kBrKwInterface);
+    m_p->Rewind(saver);
+    saver.SetActive(false);
+    m_takes = takes;
+    m_last = last;
+    m_lastEnd = lastEnd;
+    m_p->reportsSuppressed--;
+    return yes;
+  }
+
+  // A class or interface declared in a class's body: a class of its own, named after the one
+  // around it ("Outer.Inner"); no declarators follow its body.
+  bool JavaNestedClass(cBrClassScope& outer) {
+    cBrTypeReader tr;
+    tr.java = true;
+    tr.start = Tok().gapStart;
+    sPush push(m_p, &tr);
+    while (JavaModifier()) {
+      tr.AddSpecifier(Tok());
+      Take();
+    }
+    const bool ok = C(tr, &outer);
+    tr.end = m_lastEnd;
+    if (!ok) return R(true);
+    return true;
+  }
+
   bool JavaTopLevel(cBrScope* global) {
     int k = K();
     int id = Id();

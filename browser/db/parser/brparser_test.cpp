@@ -741,6 +741,46 @@ TEST(BrParser, JavaAnnotationsAndGenericsKeepTheClass) {
   EXPECT_TRUE(p.dict.FindType("p.After"));
 }
 
+// Classes and interfaces declared inside a Java class are classes of their own, named after the
+// class around them, and the outer class keeps the members before and after them.
+TEST(BrParser, JavaNestedClassesAreClassesOfTheirOwn) {
+  sBrParsed p;
+  ParseInto(&p, "Walk.java",
+            "package p;\npublic class Walk {\n  int before;\n  static class Inner { int three() { return 3; } }\n"
+            "  private interface Shape { int area(); }\n  class Deep { class Deeper { int d; } int e; }\n"
+            "  public static void main(String[] args) { }\n  int after;\n}\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* walk = p.dict.FindType("p.Walk");
+  ASSERT_TRUE(walk);
+  for (const char* name : {"before", "main", "after"}) EXPECT_TRUE(Member(walk, name)) << name;
+  const struct {
+    const char* type;
+    const char* member;
+  } nested[] = {{"p.Walk.Inner", "three"}, {"p.Walk.Shape", "area"}, {"p.Walk.Deep", "e"}, {"p.Walk.Deep.Deeper", "d"}};
+  for (const auto& n : nested) {
+    const cBrType* t = p.dict.FindType(n.type);
+    ASSERT_TRUE(t) << n.type;
+    EXPECT_TRUE(Member(t, n.member)) << n.type;
+    // Inside the outer class's text.
+    EXPECT_GT(t->classExtent.start, walk->classExtent.start) << n.type;
+    EXPECT_LT(t->classExtent.start + t->classExtent.length, walk->classExtent.start + walk->classExtent.length) << n.type;
+  }
+  EXPECT_EQ(p.dict.FindType("p.Walk.Shape")->kind, 8);
+  // Each nested class's text ends with its body, before the members that follow it.
+  const cBrType* inner = p.dict.FindType("p.Walk.Inner");
+  EXPECT_LE(inner->classExtent.start + inner->classExtent.length, p.dict.FindType("p.Walk.Shape")->classExtent.start);
+}
+
+// A C++ class nested in another ends with its body too, not with the class around it.
+TEST(BrParser, NestedClassTextEndsWithItsBody) {
+  sBrParsed p;
+  const char* text = "class A {\n  int x;\n  class B { int f(); };\n  int y;\n};\n";
+  ParseInto(&p, "a.h", text);
+  const cBrType* b = p.dict.FindType("A::B");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->classExtent.start + b->classExtent.length, static_cast<int32_t>(strstr(text, "};") - text + 1));
+}
+
 TEST(BrParser, ClassPositions) {
   sBrParsed p;
   ParseInto(&p, "shape.h", "int before;\nclass Shape\n    {\n    };\n\n");

@@ -8,7 +8,13 @@ public class Walk {
     int sum = 0;
     for (int i = 0; i < count; i++)
       sum += Tally.twice(c.area());
-    System.out.println("sum " + sum);
+    System.out.println("sum " + sum + Inner.three());
+  }
+
+  static class Inner {
+    static int three() {
+      return 3;
+    }
   }
 }
 
