@@ -41,17 +41,18 @@ struct Alert {
   std::shared_ptr<Output> text;
 };
 
-// Moves what the pipe holds now into the shared text; true when something arrived.
+// Moves what the pipe holds now into the shared text; true when something arrived. The buffer is
+// on the heap: the alert thread has a small stack.
 bool Drain(Alert& a) {
   bool any = false;
+  std::string buffer(4096, '\0');
   for (;;) {
     DWORD available = 0;
     if (!PeekNamedPipe(a.output, nullptr, 0, nullptr, &available, nullptr) || available == 0) return any;
-    char buffer[4096];
     DWORD got = 0;
-    if (!ReadFile(a.output, buffer, sizeof buffer, &got, nullptr) || got == 0) return any;
+    if (!ReadFile(a.output, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) return any;
     std::lock_guard<std::mutex> g(a.text->lock);
-    a.text->pending.append(buffer, got);
+    a.text->pending.append(buffer.data(), got);
     any = true;
   }
 }
