@@ -16,6 +16,10 @@
 //    process here, and every other host descriptor stays close-on-exec.
 //  - "cmd.exe", "cmd" and "command.com", when no such program is found, start the layer's own
 //    command interpreter `pfcmd` (platform/cmd), which lies beside the layer's libraries.
+//  - A batch file (".bat", ".cmd") is run by the command interpreter: the child is
+//    `cmd.exe /D /S /C ""FILE" ARGS"` with each argument quoted where the interpreter would read
+//    something in it; an argument that it would change even quoted (a quote, '%', a line break)
+//    makes the call fail with ERROR_INVALID_PARAMETER.
 //  - A 32-bit Windows console image (PE32, i386) runs under the user-mode emulator through the
 //    layer's PE runner: `qemu-i386 pe-run IMAGE "COMMAND LINE"` (PF_QEMU_I386 and PF_PERUN name
 //    other files). A windowed program (one without a console of its own) that starts it without
@@ -637,6 +641,38 @@ pid_t SpawnChild(const Spawn& sp, int& holdFd, DWORD& err) {
   return pid;
 }
 
+// ---- batch files ----
+
+bool IsBatchFile(const std::string& host) {
+  size_t dot = host.find_last_of("./");
+  if (dot == std::string::npos || host[dot] != '.') return false;
+  std::string ext = host.substr(dot);
+  for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext == ".bat" || ext == ".cmd";
+}
+
+// The interpreter's command line that runs batch file `host` with the arguments of `line` (whose
+// first word named the file): `cmd.exe /D /S /C ""FILE" ARG..."`, each argument quoted when the
+// interpreter would otherwise read something in it. An argument the interpreter would change even
+// quoted (a quote, a '%' or a line break in it) is refused rather than passed on changed. On
+// success `host` is the interpreter and `line` its command line.
+DWORD BatchCommandLine(std::string& host, std::string& line) {
+  std::vector<std::string> words = SplitCommandLine(line);
+  std::string inner = "\"" + Utf8ToAnsi(ToWindows(host)) + "\"";
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.find_first_of("\"%\r\n") != std::string::npos) return ERROR_INVALID_PARAMETER;
+    bool plain = !w.empty() && w.find_first_of(" \t&|<>^(),;=!") == std::string::npos;
+    inner += " " + (plain ? w : "\"" + w + "\"");
+  }
+  std::string interpreter;
+  DWORD e = FindProgram("cmd.exe", true, interpreter);
+  if (e != 0) return e;
+  host = interpreter;
+  line = "cmd.exe /D /S /C \"" + inner + "\"";
+  return 0;
+}
+
 BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPVOID envBlock, LPCSTR dir,
                        LPSTARTUPINFOA si, LPPROCESS_INFORMATION pi) {
   if ((!app && !cmdline) || !si || !pi) {
@@ -661,6 +697,8 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
 
   Spawn sp;
   DWORD e = app ? FindProgram(app, false, sp.host) : FindProgram(ProgramName(line), true, sp.host);
+  // A batch file runs in the command interpreter, which is then the program started.
+  if (e == 0 && IsBatchFile(sp.host)) e = BatchCommandLine(sp.host, line);
   ImageKind kind = ImageKind::Host;
   if (e == 0) e = CheckRunnable(sp.host, kind);
   std::string qemu, perun;

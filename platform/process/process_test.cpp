@@ -250,6 +250,41 @@ TEST(Process, ChildRunsInTheFolderGiven) {
   EXPECT_EQ(bad.error, static_cast<DWORD>(ERROR_DIRECTORY));
 }
 
+// A batch file given to CreateProcessA runs in the command interpreter with its arguments as
+// given: one the interpreter would read as more than text (an '&' or '|' in it) reaches the batch
+// file whole and runs nothing else; one it would change even quoted is refused.
+TEST(Process, BatchFilesRunInTheCommandInterpreter) {
+  if (access((pftest::ProgramDir() + "/pfcmd").c_str(), X_OK) != 0) GTEST_SKIP() << "the layer's interpreter is not built";
+  pftest::TempDir dir;
+  dir.write("Show Args.BAT", "@echo off\r\necho [%1] [%2]\r\n");
+  dir.write("fixed.bat", "@echo ran\r\n");
+  dir.write("exit3.cmd", "@exit 3\r\n");
+  struct Case {
+    const char* app;  // relative to the folder, or null
+    const char* line;  // "@" stands for the folder
+    DWORD error;
+    const char* out;
+    DWORD exitCode;
+  } cases[] = {
+      {nullptr, "\"@\\Show Args.BAT\" one \"two words\"", 0, "[one] [two words]\n", 0},
+      {"fixed.bat", "fixed.bat a&b c|d", 0, "ran\n", 0},
+      {nullptr, "@\\exit3.cmd", 0, "", 3},
+      {nullptr, "\"@\\Show Args.BAT\" 100%", ERROR_INVALID_PARAMETER, "", 0},
+      {nullptr, "\"@\\Show Args.BAT\" \"say \\\"hi\\\"\"", ERROR_INVALID_PARAMETER, "", 0},
+  };
+  const std::string folder = dir.win();
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, folder);
+    std::string app = c.app ? folder + "\\" + c.app : std::string();
+    Result r = RunChild(c.app ? app.c_str() : nullptr, line, nullptr, folder.c_str());
+    EXPECT_EQ(r.error, c.error) << line;
+    if (c.error) continue;
+    EXPECT_EQ(r.out, c.out) << line;
+    EXPECT_EQ(r.exitCode, c.exitCode) << line;
+  }
+}
+
 TEST(Process, EnvironmentBlockOrInheritedEnvironment) {
   const char block[] = "zeta=last\0PFT_ONE=1\0Alpha=caf\xE9 au lait\0\0";
   Result r = RunChild(nullptr, Quoted(ChildWin()) + " report", block);

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "concierge.h"
 #include "roster.h"
@@ -63,8 +65,10 @@ int MakeDriver(const std::string& project, const std::string& target) {
     svc::EnableIdleCommands(1);
     return svc::BuildSummary();
   }
-  // The external make program: its line split at the first blank, run in its own directory. A
-  // program that could not start or ended with a non-zero code makes the build a failed one.
+  // The external make program: its line split at the first blank, run in its own directory. What
+  // it writes is kept and shows in the output window when it has ended, closed by the build's
+  // summary; a program that could not start or ended with a non-zero code makes the build a
+  // failed one, and the output window then comes to the front with the reason.
   std::string line = svc::VarOpt().Text(varopt::kMakeCommand);
   std::size_t blank = line.find(' ');
   std::string program = line.substr(0, blank);
@@ -72,9 +76,31 @@ int MakeDriver(const std::string& project, const std::string& target) {
   CHDRIVEANDDIR(svc::VarOpt().Text(varopt::kMakeDirectory));
   svc::SaveFilesIfNeeded(0);
   ResourceEditorFlushFile(0);
+  std::vector<std::string> written;
+  // The view shows no tab stops: a tab becomes the blanks up to the next column of eight.
+  const std::function<void(const std::string&)> keep = [&written](const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+      if (c != '\t') shown += c;
+      else shown.append(8 - shown.size() % 8, ' ');
+    }
+    written.push_back(std::move(shown));
+  };
   svc::makeRunning = 1;
-  int code = svc::RunAndWait(program.c_str(), arguments.c_str());
+  int code = svc::RunAndWait(program.c_str(), arguments.c_str(), &keep);
   svc::makeRunning = 0;
+  svc::ClearErrorView();
+  for (const std::string& text : written) svc::AddError(0, "", -1, text.c_str());
+  if (code != 0) {
+    char why[96];
+    if (code < 0)
+      std::snprintf(why, sizeof why, "The make program could not be run");
+    else
+      std::snprintf(why, sizeof why, "The make program ended with exit code %d", code);
+    svc::AddError(3, "", -1, why);
+  }
+  svc::AddError(0, "", -1, code == 0 ? "Successful build" : "Build failed");
+  svc::ShowErrorView(code != 0, code != 0);
   svc::EnableIdleCommands(1);
   return code == 0 ? 2 : 1;
 }

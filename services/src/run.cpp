@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -21,23 +24,78 @@
 
 namespace run_impl {
 
-// What the alert thread needs; the thread owns it (and the duplicated process handle) and frees
-// it, so the waiting side may leave before the program ends.
+// What the program wrote to its standard output and error, handed from the alert thread to the
+// waiting thread; shared, since either side may be the last to let go.
+struct Output {
+  std::mutex lock;
+  std::string pending;
+};
+
+// What the alert thread needs; the thread owns it (and the duplicated process handle and the
+// output pipe's read end) and frees it, so the waiting side may leave before the program ends.
 struct Alert {
   HANDLE process;
   DWORD waiter;
   UINT message;
+  HANDLE output = nullptr;  // read end of the program's output pipe, or null
+  std::shared_ptr<Output> text;
 };
 
+// Moves what the pipe holds now into the shared text; true when something arrived. The buffer is
+// on the heap: the alert thread has a small stack.
+bool Drain(Alert& a) {
+  bool any = false;
+  std::string buffer(4096, '\0');
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(a.output, nullptr, 0, nullptr, &available, nullptr) || available == 0) return any;
+    DWORD got = 0;
+    if (!ReadFile(a.output, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) return any;
+    std::lock_guard<std::mutex> g(a.text->lock);
+    a.text->pending.append(buffer.data(), got);
+    any = true;
+  }
+}
+
+// Waits for the program; with an output pipe it passes on what arrives meanwhile (wParam 1 with
+// the message: more output) and what is left once the program has ended. A program the started
+// one left running cannot hold the wait by keeping the pipe open.
 DWORD WINAPI AlertThread(LPVOID p) {
   Alert* a = static_cast<Alert*>(p);
-  WaitForSingleObject(a->process, INFINITE);
+  if (a->output) {
+    while (WaitForSingleObject(a->process, 50) == WAIT_TIMEOUT)
+      if (Drain(*a)) PostThreadMessageA(a->waiter, a->message, 1, 0);
+    Drain(*a);
+    CloseHandle(a->output);
+  } else {
+    WaitForSingleObject(a->process, INFINITE);
+  }
   DWORD code = 0;
   GetExitCodeProcess(a->process, &code);
-  PostThreadMessageA(a->waiter, a->message, static_cast<WPARAM>(code), 0);
+  PostThreadMessageA(a->waiter, a->message, 0, static_cast<LPARAM>(code));
   CloseHandle(a->process);
   delete a;
   return 0;
+}
+
+// Hands the complete lines of the shared text (all of it when `all`) to the sink.
+void TakeLines(Output& text, const std::function<void(const std::string&)>& sink, bool all) {
+  std::string lines;
+  {
+    std::lock_guard<std::mutex> g(text.lock);
+    const std::size_t end = all ? text.pending.size() : text.pending.rfind('\n') + 1;
+    lines = text.pending.substr(0, end);
+    text.pending.erase(0, end);
+  }
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t nl = lines.find('\n', start);
+    std::size_t stop = nl == std::string::npos ? lines.size() : nl;
+    std::string line = lines.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    sink(line);
+    start = stop + 1;
+  }
 }
 
 void ErrorBox(const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONEXCLAMATION | MB_TASKMODAL); }
@@ -81,7 +139,7 @@ std::string CommandLine(const std::string& program, const std::string& arguments
 
 namespace svc {
 
-int RunAndWait(const char* program, const char* arguments) {
+int RunAndWait(const char* program, const char* arguments, const std::function<void(const std::string&)>* output) {
   namespace ri = run_impl;
   // The current directory is the one the caller chose (the external make's directory).
   const UINT done = RegisterWindowMessageA("Vantorix C++ Application Complete Message");
@@ -93,22 +151,43 @@ int RunAndWait(const char* program, const char* arguments) {
   std::string line = ri::CommandLine(program ? program : "", arguments ? arguments : "");
   if (line.empty()) return -1;
   Trace("DadoRezi %s", line.c_str());
+  // With a sink, the program's standard output and error come through a pipe, its input is empty.
+  HANDLE readEnd = nullptr, writeEnd = nullptr, input = INVALID_HANDLE_VALUE;
+  if (output) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+      input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+      si.dwFlags |= STARTF_USESTDHANDLES;
+      si.hStdInput = input == INVALID_HANDLE_VALUE ? nullptr : input;
+      si.hStdOutput = writeEnd;
+      si.hStdError = writeEnd;
+    } else {
+      readEnd = writeEnd = nullptr;
+    }
+  }
   PROCESS_INFORMATION pi{};
   // Only the standard handles reach the program: nothing else of the environment is inherited.
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, readEnd != nullptr, 0, nullptr, nullptr, &si, &pi);
+  const DWORD startError = started ? 0 : GetLastError();
+  if (writeEnd) CloseHandle(writeEnd);
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (!started) {
+    if (readEnd) CloseHandle(readEnd);
     char text[80];
-    std::snprintf(text, sizeof text, "System Error creating DOS process (%lu)", static_cast<unsigned long>(GetLastError()));
+    std::snprintf(text, sizeof text, "System Error creating DOS process (%lu)", static_cast<unsigned long>(startError));
     ri::ErrorBox(text);
     return -1;
   }
   SetKelmMode(4);
   HANDLE mine = nullptr;
   DuplicateHandle(GetCurrentProcess(), pi.hProcess, GetCurrentProcess(), &mine, SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0);
-  ri::Alert* alert = new (std::nothrow) ri::Alert{mine, GetCurrentThreadId(), done};
+  auto text = std::make_shared<ri::Output>();
+  ri::Alert* alert = new (std::nothrow) ri::Alert{mine, GetCurrentThreadId(), done, readEnd, text};
   HANDLE thread = alert && mine ? CreateThread(nullptr, 4096, ri::AlertThread, alert, 0, nullptr) : nullptr;
   int exitCode = -1;
   if (!thread) {
     if (mine) CloseHandle(mine);
+    if (readEnd) CloseHandle(readEnd);
     delete alert;
     ri::ErrorBox("Unable to create alert thread for DOS process");
   } else {
@@ -124,7 +203,9 @@ int RunAndWait(const char* program, const char* arguments) {
       }
       if (got == -1) break;
       if (msg.hwnd == nullptr && msg.message == done) {
-        exitCode = static_cast<int>(msg.wParam);
+        if (output) ri::TakeLines(*text, *output, msg.wParam == 0);
+        if (msg.wParam == 1) continue;  // more output; the program runs on
+        exitCode = static_cast<int>(msg.lParam);
         break;
       }
       TranslateMessage(&msg);
@@ -143,7 +224,7 @@ int RunAndWait(const char* program, const char* arguments) {
 
 }  // namespace svc
 
-void DadoRezi(const char* program, const char* arguments) { svc::RunAndWait(program, arguments); }
+void DadoRezi(const char* program, const char* arguments) { svc::RunAndWait(program, arguments, nullptr); }
 
 namespace run_impl {
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -112,8 +113,9 @@ void DependencyEntry(uint32_t kind, int value, const char* text);
 void DependencyWrapUp();
 
 // Runs a program through the command interpreter and waits for it, pumping; its exit code, or
-// -1 when it could not be started.
-int RunAndWait(const char* program, const char* arguments);
+// -1 when it could not be started. With `output`, each line the program writes to its standard
+// output or error goes to it as it arrives.
+int RunAndWait(const char* program, const char* arguments, const std::function<void(const std::string&)>* output);
 int ExecuteProgram(LPARAM mode);
 // The Java tools' command of the open Java project, to run it (or debug it with mode 42): 1 when
 // `command` (1024 bytes) holds it, 0 when its target file is missing (the user has been told).

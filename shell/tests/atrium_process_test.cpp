@@ -1269,6 +1269,12 @@ const Case kCases[] = {
     {.script = "goto_error_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "build_changes", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "build_output_folder", .answers = "", .exitCode = 0, .sources = "twofile_src", .boxWindows = true},
+    // A project built by an external make program (Project / Settings' External Make page): the
+    // environment's own make tool on the project's makefile, through the command interpreter.
+    {.script = "ext_make_build", .answers = "", .exitCode = 0, .sources = "ext_make_src", .boxWindows = true},
+    {.script = "ext_make_fail", .answers = "", .exitCode = 0, .sources = "ext_make_fail_src", .boxWindows = true},
+    // A batch file member of a project run by the build.
+    {.script = "bat_step", .answers = "", .exitCode = 0, .sources = "bat_step_src", .boxWindows = true},
     // Project / Settings' pages carried to the makefile and the build, and kept over closing and
     // opening the project: the include path, a define, the output directories.
     {.script = "settings_pages", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},

@@ -1,0 +1,3 @@
+@echo off
+echo The batch step copies notes.txt
+copy notes.txt copied.txt

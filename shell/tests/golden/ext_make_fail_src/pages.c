@@ -1,0 +1,7 @@
+#include <stdio.h>
+
+int main(void)
+{
+  printf("pages made by the external make\n")
+  return 0;
+}
