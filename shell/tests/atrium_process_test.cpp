@@ -1048,8 +1048,8 @@ const Case kCases[] = {
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_break_step", "", 0, "svcpeer console LOOP loop", 0},
-    // The views show the run instead of reading the running program's memory, and show the stop
-    // again after the break.
+    // The views show the run (of Go, and of a step) instead of reading the running program's
+    // memory, and show the stop again after the break.
     {.script = "debug_run_menu", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
      .changes = {{"debug_run_menu_stopped.png", "debug_run_menu_running.png", nullptr, {522, 590, 990, 750}},
                  {"debug_run_menu_running.png", "debug_run_menu_loop.png", "debug_run_menu_stopped.png", {522, 590, 990, 750}}}},
