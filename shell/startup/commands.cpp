@@ -541,7 +541,13 @@ void MainWnd::RunCommand(UINT id) {
     DebugRun::Command(id);
     return;
   }
-  if (!g.loopEditing) return;
+  if (!g.loopEditing) {
+    // The debugger takes run commands only while the message loop runs in editing mode; one that
+    // comes meanwhile is refused with the bell, as the session's other refusals are.
+    Trace("command %u refused: the debugger takes no run command now", id);
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
   if (WnClass::CurrentKind() == 8 && id == 312) id = 303;
   if (WnClass::CurrentKind() == 8 && id == 308) id = 302;
   // The program gets the screen for the run and gives it back at the stop: each hand-over is a

@@ -58,6 +58,7 @@
 #include "viewcmdtable.h"
 #include "viewhost.h"
 #include "viewpaint.h"
+#include "wnclass.h"
 #include "workspace_views.h"
 #include "sleuth.h"
 #include "spywin.h"
@@ -213,6 +214,9 @@ void DrApply(const MenuState::StateList& states) {
 void DrRunning(bool running) {
   g.running = running ? 1 : 0;
   g.commandMode = running ? 0 : 1;
+  // The views follow at once: those painted from here on in this message see the run (or the stop).
+  WnClass::Flags().running = running;
+  WnClass::Flags().commandMode = !running;
   DrApply(MenuState::Running(DrContext(), !running));
   if (g.menu) DrawMenuBar(g.windowTable[0]);
 }

@@ -941,6 +941,32 @@ TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
   g.buildBeforeDebug = before;
 }
 
+// With a program loaded, a run command that comes while the message loop does not run in editing
+// mode is refused with the bell and starts nothing; Break and Stop Animate still go to their
+// procedures at once.
+TEST_F(Shell, ARunCommandOutsideTheEditingLoopIsRefused) {
+  struct Case {
+    UINT id;
+    const char* trace;
+  } const cases[] = {
+      {304, "command 304 refused: the debugger takes no run command now"},
+      {308, "command 308 refused: the debugger takes no run command now"},
+      {312, "command 312 refused: the debugger takes no run command now"},
+      {316, "session: break refused: the program does not run"},
+      {314, "session: stop animate: no animation runs"},
+  };
+  g.programLoaded = 1;
+  g.loopEditing = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ClearLog();
+    Command(c.id);
+    EXPECT_TRUE(Has(TraceLines(), c.trace));
+    EXPECT_FALSE(Has(TraceLines(), "session: command " + std::to_string(c.id) + " refused: no program loaded"));
+  }
+  g.programLoaded = 0;
+}
+
 // Flip Screen needs the debugger's display setting and writes its command log entry; in a project
 // the start-up and load-symbols flags are the project's debugging options, read and written back.
 TEST_F(Shell, DebugMenuTogglesFollowTheDisplaySettingAndTheProjectOptions) {

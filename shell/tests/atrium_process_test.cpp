@@ -1052,6 +1052,11 @@ const Case kCases[] = {
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_break_step", "", 0, "svcpeer console LOOP loop", 0},
+    // The views show the run (of Go, and of a step) instead of reading the running program's
+    // memory, and show the stop again after the break.
+    {.script = "debug_run_menu", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
+     .changes = {{"debug_run_menu_stopped.png", "debug_run_menu_running.png", nullptr, {522, 590, 990, 750}},
+                 {"debug_run_menu_running.png", "debug_run_menu_loop.png", "debug_run_menu_stopped.png", {522, 590, 990, 750}}}},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
     // The margin cell of line 11: empty while the breakpoint is on line 9, its mark once two lines

@@ -537,6 +537,65 @@ TEST_F(ViewWindows, UpdateAllBringsEveryViewUpToDateAndTheSourceMarkersOnce) {
   EXPECT_EQ(g_markerRepaints, 1);
 }
 
+// While the program runs, whether a run command's run goes on beside the editing loop or the loop
+// runs in debugging mode, a view read nothing of the program: laid out anew (its scroll ranges)
+// and painted, it asks its content for no line and no header, keeps the width it measured at the
+// stop and waits for the stop; once the program stands the next update paints it afresh.
+int g_linesAsked = 0, g_headersAsked = 0;
+TEST_F(ViewWindows, WhileTheProgramRunsTheViewsReadNothingOfIt) {
+  ViewOut::Content counted;
+  counted.update = [] { return 40; };
+  counted.header = [](ViewText::LineContext& ctx) {
+    ++g_headersAsked;
+    ViewText::PutChar(ctx, 'h');
+  };
+  counted.line = [](int, ViewText::LineContext& ctx) {
+    ++g_linesAsked;
+    for (int k = 0; k < 120; ++k) ViewText::PutChar(ctx, 'x');
+  };
+  ViewOut::InstallContent(kKindCall, counted);
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(IsWindowVisible(rec->hScroll));  // the lines are wider than the window
+  struct Case {
+    const char* name;
+    bool editingLoop, running;
+  } cases[] = {
+      {"a run beside the editing loop", true, true},
+      {"the loop in debugging mode", false, false},
+  };
+  ViewFlags& f = WnClass::Flags();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.editingLoop = c.editingLoop;
+    f.running = c.running;
+    g_linesAsked = g_headersAsked = 0;
+    SetWindowPos(w, nullptr, 0, 0, 340, 230, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(g_linesAsked, 0);
+    EXPECT_EQ(g_headersAsked, 0);
+    EXPECT_TRUE(IsWindowVisible(rec->hScroll));  // the width measured at the stop
+    EXPECT_NE(ViewPaint::PendingKinds() & (1u << kKindCall), 0u);
+    ViewPaint::UpdateAll(nullptr);  // an update during the run: the view keeps waiting
+    pf::uidriver::Pump();
+    EXPECT_EQ(g_linesAsked, 0);
+    EXPECT_NE(ViewPaint::PendingKinds() & (1u << kKindCall), 0u);
+    // The program stops: the view shows it again.
+    f.editingLoop = true;
+    f.running = false;
+    ViewPaint::UpdateAll(nullptr);
+    EXPECT_GT(g_linesAsked, 0);
+    EXPECT_EQ(ViewPaint::PendingKinds(), 0u);
+    RECT upd;
+    EXPECT_FALSE(GetUpdateRect(w, &upd, FALSE));
+  }
+  ViewOut::RemoveContent(kKindCall);
+}
+
 TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
   pftest::TempDir dir;
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");

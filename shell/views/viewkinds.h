@@ -48,6 +48,9 @@ struct ViewRec {
   // and the line the view is to be recentred on.
   DWORD requests = 0;
   int targetLine = 0;
+  // The longest line last measured for the horizontal scroll range (kept while the program runs
+  // and the view reads nothing of it).
+  mutable int longestLine = 0;
   // The debugger's view node of the window (a ViewRec of dbg/viewmgr.h, owned with the record;
   // ViewKinds::NodeOf gives it typed).
   void* node = nullptr;

@@ -6,6 +6,7 @@
 
 #include "dbg/viewmgr.h"
 #include "viewkinds.h"
+#include "viewpaint.h"
 
 namespace atrium::ViewOut {
 namespace {
@@ -68,7 +69,7 @@ int LineCount(const ViewRec* rec) {
 
 void Line(const ViewRec* rec, int n, ViewText::LineContext& ctx) {
   VoClear(ctx);
-  if (!rec) return;
+  if (!rec || ViewPaint::WaitsForStop(rec->kind)) return;
   if (const Content* c = VoInstalled(rec->kind)) {
     if (c->marker) ViewText::PutChar(ctx, c->marker(n));
     if (c->line) c->line(n, ctx);
@@ -83,7 +84,7 @@ void Line(const ViewRec* rec, int n, ViewText::LineContext& ctx) {
 
 namespace {
 void VoSlot(const ViewRec* rec, int slot, ViewText::LineContext& ctx) {
-  if (!rec || !rec->node || VoInstalled(rec->kind)) return;
+  if (!rec || !rec->node || VoInstalled(rec->kind) || ViewPaint::WaitsForStop(rec->kind)) return;
   VoOutput output;
   VoNode(rec).output = &ctx;
   ::ViewMgr::PaintSlot(VoNode(rec), slot);
@@ -98,6 +99,8 @@ int LongestLine(const ViewRec* rec) {
   // The horizontal range follows the first lines: each line of a memory or assembly view reads
   // the program's memory, and such a view has thousands of lines of one width.
   constexpr int kLinesMeasured = 256;
+  if (!rec) return 0;
+  if (ViewPaint::WaitsForStop(rec->kind)) return rec->longestLine;
   int longest = 0;
   const int count = std::min(LineCount(rec), kLinesMeasured);
   for (int n = 1; n <= count; ++n) {
@@ -105,12 +108,13 @@ int LongestLine(const ViewRec* rec) {
     Line(rec, n, ctx);
     if (ctx.length > longest) longest = ctx.length;
   }
+  rec->longestLine = longest;
   return longest;
 }
 
 void Header(const ViewRec* rec, ViewText::LineContext& ctx) {
   VoClear(ctx);
-  if (!rec) return;
+  if (!rec || ViewPaint::WaitsForStop(rec->kind)) return;
   if (const Content* c = VoInstalled(rec->kind)) {
     if (c->header) c->header(ctx);
     return;

@@ -58,6 +58,9 @@ VpMetrics VpFontOf(HWND window, HDC dc) {
 
 bool VpKindPaintsUnloaded(int kind) { return kind == 3 || kind == 5 || kind == 14 || kind == 16 || kind == 17; }
 bool VpKindPaintsWhileRunning(int kind) { return kind == 14 || kind == 16 || kind == 17; }
+// The program runs: a run command's run goes on (the editing loop goes on serving the windows
+// meanwhile), or the loop runs in debugging mode.
+bool VpProgramRuns(const ViewFlags& f) { return f.programLoaded && (f.running || !f.editingLoop); }
 
 // A menu text as the strip shows it: '&' marks the mnemonic, "&&" is a literal '&', a trailing
 // '!' marks a command on the strip itself.
@@ -202,6 +205,8 @@ WORD GlobalSerial() { return g_vpSerial; }
 void NextSerial() { ++g_vpSerial; }
 DWORD PendingKinds() { return g_vpPending; }
 
+bool WaitsForStop(int kind) { return VpProgramRuns(WnClass::Flags()) && !VpKindPaintsWhileRunning(kind); }
+
 RECT LineRect(HWND window, int line) {
   RECT client;
   GetClientRect(window, &client);
@@ -227,7 +232,7 @@ void DrawHeader(HDC dc, HWND window, const RECT& update) {
   const ViewFlags& f = WnClass::Flags();
   const int kind = static_cast<int>(GetWindowWord(window, 0));
   const bool always = kind == 14 || kind == 16 || kind == 17;
-  if (!always && !(f.debugMode && f.editingLoop && ViewKinds::IsLive(ViewKinds::GetViewRec(window)))) return;
+  if (!always && !(f.debugMode && f.editingLoop && !f.running && ViewKinds::IsLive(ViewKinds::GetViewRec(window)))) return;
   ViewText::LineContext header;
   ViewOut::Header(ViewKinds::GetViewRec(window), header);
   if (header.length <= 0) return;
@@ -270,7 +275,7 @@ void OnPaint(HWND window) {
   IntersectClipRect(dc, textClip.left, textClip.top, textClip.right, textClip.bottom);
   if (!f.programLoaded && !VpKindPaintsUnloaded(kind)) {
     // Nothing to show without a program.
-  } else if (f.programLoaded && !f.editingLoop && !VpKindPaintsWhileRunning(kind)) {
+  } else if (WaitsForStop(kind)) {
     static const char kRunning[] = "Executing application...";
     TextOutA(dc, 6, textTop, kRunning, sizeof kRunning - 1);
     if (kind > 0 && kind < 32) g_vpPending |= 1u << kind;
@@ -376,6 +381,9 @@ void ProgramStopped() {
 
 void UpdateAll(void (*repaintMarkers)()) {
   AutoHelp::HideTip();
+  // Once the program stands, the views that showed the run are painted afresh with the rest.
+  const bool runs = VpProgramRuns(WnClass::Flags());
+  if (!runs) ProgramStopped();
   bool markersDone = false;
   // The class windows redraw themselves: the list when the class information changed, the tree.
   ClassWin::Refresh(ClassWin::kKindNames);
@@ -393,7 +401,8 @@ void UpdateAll(void (*repaintMarkers)()) {
       UpdateWindow(r->window);
     }
   }
-  g_vpPending = 0;
+  // While it runs they keep waiting for the stop.
+  if (!runs) g_vpPending = 0;
 }
 
 namespace {

@@ -26,6 +26,10 @@ WORD GlobalSerial();
 void NextSerial();
 // The kinds (bit per kind) whose views repaint when the program stops.
 DWORD PendingKinds();
+// While the program runs (a run command's run goes on, or the message loop runs in debugging
+// mode) the views of every kind but the breakpoint, trace and spy views (14, 16, 17) show
+// "Executing application..." and read nothing of the program until it stops.
+bool WaitsForStop(int kind);
 
 void OnPaint(HWND window);
 // The title strip of a window (its text, the close box) across the top of its client area.
