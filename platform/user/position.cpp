@@ -337,15 +337,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (!(flags & SWP_NOREDRAW) && moved && !sized && !shown && !hidden && (w->style & WS_CHILD) &&
       (w->style & WS_VISIBLE)) {
     InvalidateWindowTree(hwnd);
-    if (w->parent) InvalidateRect(w->parent, &before, TRUE);
+    InvalidateUncovered(hwnd, before);
   }
   if (hidden) {
     ValidateWindowTree(hwnd);
-    // What the child covered in its parent is drawn again.
-    if (w->parent && (w->style & WS_CHILD) && !(flags & SWP_NOREDRAW)) {
-      RECT was = w->window;
-      InvalidateRect(w->parent, &was, TRUE);
-    }
+    // What the child covered in its parent and the siblings below it is drawn again.
+    if (!(flags & SWP_NOREDRAW)) InvalidateUncovered(hwnd, before);
   }
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
