@@ -502,3 +502,46 @@ TEST(OwnedWindows, StackingRules) {
     EXPECT_EQ(s.Faults(), "") << c.what;
   }
 }
+
+// SWP_NOOWNERZORDER moves a window alone: without it the windows it owns come along above it
+// (and an owned window brings its owner), with it they stay where they were. Each case starts
+// from the main window M, a window O it owns and another window U, U on top.
+TEST(OwnedWindows, NoOwnerZOrderMovesTheWindowAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(Stack&)> steps;
+    const char* order;  // from the top
+  } cases[] = {
+      {"the owner raised brings its owned window along", [](Stack& s) { Raise(s["M"]); }, "O M U"},
+      {"the owner raised with SWP_NOOWNERZORDER leaves it", [](Stack& s) { Raise(s["M"], HWND_TOP, SWP_NOACTIVATE | SWP_NOOWNERZORDER); },
+       "M U O"},
+      {"the owner placed after U with SWP_NOOWNERZORDER leaves it",
+       [](Stack& s) {
+         Raise(s["M"]);
+         Raise(s["M"], s["U"], SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+       },
+       "O U M"},
+      {"the owned window raised brings its owner along", [](Stack& s) { Raise(s["O"]); }, "O M U"},
+      {"the owned window raised with SWP_NOOWNERZORDER leaves its owner",
+       [](Stack& s) { Raise(s["O"], HWND_TOP, SWP_NOACTIVATE | SWP_NOOWNERZORDER); }, "O U M"},
+      {"the owned window sent to the bottom stays above its owner", [](Stack& s) { Raise(s["O"], HWND_BOTTOM); },
+       "U O M"},
+      {"the owned window sent to the bottom with SWP_NOOWNERZORDER goes there",
+       [](Stack& s) { Raise(s["O"], HWND_BOTTOM, SWP_NOACTIVATE | SWP_NOOWNERZORDER); }, "U M O"},
+      {"a later move without the flag brings the owned window above its owner again",
+       [](Stack& s) {
+         Raise(s["M"], HWND_TOP, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+         Raise(s["M"]);
+       },
+       "O M U"},
+  };
+  for (const Case& c : cases) {
+    Stack s;
+    s.Make("M", "", SW_SHOWNORMAL);
+    s.Make("O", "M");
+    s.Make("U", "", SW_SHOWNORMAL);
+    ASSERT_EQ(s.Order(), "U O M") << c.what;
+    c.steps(s);
+    EXPECT_EQ(s.Order(), c.order) << c.what;
+  }
+}

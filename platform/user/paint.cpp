@@ -8,6 +8,11 @@
 //    RDW_NOCHILDREN decide otherwise); hidden windows and windows with redraw off take none. A
 //    child whose frame (border, caption, scroll bars) the spreading area covers has its frame
 //    drawn again too (WM_NCPAINT), as RDW_FRAME asks for the window itself.
+//  - A child that paints (BeginPaint) takes its update region out of the update regions of its
+//    ancestors that do not clip their children, so an ancestor painted after it leaves it as drawn.
+//  - A child hidden or moved away: its parent and the siblings that lay below it there (with their
+//    children, whatever WS_CLIPCHILDREN says) take the uncovered area; the queue paints them in
+//    z-order, a parent before its children.
 //  - Every top-level window owns a surface the size of its window rectangle, new pixels in the
 //    class background. A DC of a window paints into its root's surface with device (0, 0) at the
 //    client (or window) origin, limited to what shows of it inside its ancestors' client areas,
@@ -462,6 +467,37 @@ HRGN DcVisible(HDC dc) {
 
 HRGN RectRgn(const RECT& r) { return CreateRectRgnIndirect(&r); }
 
+// A child paints `area` (its client coordinates) before its ancestors: an ancestor that does not
+// clip its children leaves that part alone, so that painting it later does not cover what the
+// child has just drawn.
+void ParentsLeave(const WindowRef& child, HRGN area) {
+  HRGN part = EmptyRgn();
+  CombineRgn(part, area, nullptr, RGN_COPY);
+  for (WindowRef cur = child;;) {
+    WindowRef p;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      if (!(cur->style & WS_CHILD) || !cur->parent) break;
+      p = FindWindowRef(cur->parent);
+    }
+    if (!p) break;
+    const POINT o = ChildClientOrigin(cur);
+    OffsetRgn(part, o.x, o.y);
+    int delta = 0;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      if (!(p->style & WS_CLIPCHILDREN)) {
+        PaintRec& r = RecOf(p);
+        CombineRgn(r.update, r.update, part, RGN_DIFF);
+        delta = Sync(p, r);
+      }
+    }
+    if (delta) PaintStateChanged(p->threadId, p->handle, delta);
+    cur = p;
+  }
+  DeleteObject(part);
+}
+
 }  // namespace
 
 namespace pf::user {
@@ -482,6 +518,56 @@ HBRUSH ClassBackground(HWND hwnd) {
 
 void InvalidateWindowTree(HWND hwnd) {
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void InvalidateUncovered(HWND child, const RECT& area) {
+  WindowRef w = FindWindowRef(child);
+  HWND parent;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
+  }
+  if (!parent) return;
+  // The parent's own part; a parent that does not clip its children paints over all of them
+  // there, so they all take the area too.
+  InvalidateRect(parent, &area, TRUE);
+  // The siblings that lay below the child there, with their children: their pixels showed the
+  // child, whatever the parent's or their own WS_CLIPCHILDREN.
+  HRGN uncovered = RectRgn(area);
+  if (IsWindowVisible(child)) {  // moved: where it lies now it covers them still
+    RECT now;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      now = w->window;
+    }
+    HRGN cover = RectRgn(now);
+    CombineRgn(uncovered, uncovered, cover, RGN_DIFF);
+    DeleteObject(cover);
+  }
+  bool below = false;
+  for (HWND s : ChildrenOf(parent)) {
+    if (s == child) {
+      below = true;
+      continue;
+    }
+    WindowRef sw = below ? FindWindowRef(s) : nullptr;
+    if (!sw) continue;
+    RECT sr;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      sr = sw->window;
+    }
+    HRGN own = RectRgn(sr);
+    if (CombineRgn(own, own, uncovered, RGN_AND) != NULLREGION) {
+      UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+      if (CoversFrame(sw, own)) flags |= RDW_FRAME;
+      const POINT o = ChildClientOrigin(sw);
+      OffsetRgn(own, -o.x, -o.y);
+      Redraw(sw, own, flags);
+    }
+    DeleteObject(own);
+  }
+  DeleteObject(uncovered);
 }
 
 void ValidateWindowTree(HWND hwnd) {
@@ -691,6 +777,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     delta = Sync(w, r);
   }
   if (delta) PaintStateChanged(w->threadId, w->handle, delta);
+  ParentsLeave(w, u);
   *ps = PAINTSTRUCT{};
   HDC dc = MakeDC(hwnd, nullptr, DCX_USESTYLE_INTERNAL);
   if (!dc) {

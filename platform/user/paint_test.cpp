@@ -626,6 +626,74 @@ TEST_F(Paint, InvalidationFromTheParentRedrawsTheChildrensFrames) {
   }
 }
 
+// Hiding a window (or moving it away) uncovers what lay under it: the parent and each sibling below
+// it get their own part of the uncovered area and paint it in z-order, the parent first, whether
+// the parent clips its children or not; a sibling that paints before its parent keeps what it
+// painted (the parent leaves that part alone); what was not uncovered is left as it was drawn.
+TEST_F(Paint, HidingAWindowRepaintsWhatLayUnderItInZOrder) {
+  struct Case {
+    const char* what;
+    DWORD parentStyle, childStyle;
+    bool popup;  // the hidden window is a top-level window over the parent, not a child
+    bool move = false;  // moved away to the parent's bottom right corner instead of hidden
+    bool siblingsFirst = false;  // the siblings are updated at once, before the queue paints the parent
+  } cases[] = {
+      {"a child over two siblings, the parent clipping its children", WS_CLIPCHILDREN, WS_CLIPSIBLINGS, false},
+      {"a child over two siblings, the parent not clipping them", 0, WS_CLIPSIBLINGS, false},
+      {"a child over two siblings that do not clip each other", WS_CLIPCHILDREN, 0, false},
+      {"a child over two siblings, nothing clipped", 0, 0, false},
+      {"a pop-up window over the parent", WS_CLIPCHILDREN, WS_CLIPSIBLINGS, true},
+      {"a child moved away, the parent clipping its children", WS_CLIPCHILDREN, WS_CLIPSIBLINGS, false, true},
+      {"the siblings updated first, the parent not clipping them", 0, WS_CLIPSIBLINGS, false, false, true},
+      {"the siblings updated first, the parent clipping them", WS_CLIPCHILDREN, WS_CLIPSIBLINGS, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND parent = Make("PaintGreen", WS_POPUP | WS_VISIBLE | c.parentStyle, 0, 0, 300, 200);
+    HWND view = Make("PaintNone", WS_CHILD | WS_VISIBLE | c.childStyle, 10, 10, 140, 180, parent);
+    HWND box = Make("PaintNone", WS_CHILD | WS_VISIBLE | c.childStyle, 160, 10, 130, 180, parent);
+    HWND over = c.popup ? Make("PaintSys", WS_POPUP | WS_VISIBLE, 100, 50, 120, 100)
+                        : Make("PaintSys", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 100, 50, 120, 100, parent);
+    if (!c.popup) SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<HWND> painted;
+    g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT& ps) {
+      painted.push_back(w);
+      if (w == view) FillRect(dc, &ps.rcPaint, red_);
+      if (w == box) FillRect(dc, &ps.rcPaint, blue_);
+    };
+    Pump();
+    ASSERT_EQ(Pixel(parent, 5, 5), kGreen);
+    ASSERT_EQ(Pixel(view, 5, 5), kRed);
+    ASSERT_EQ(Pixel(box, 125, 5), kBlue);
+    painted.clear();
+    if (c.move)
+      SetWindowPos(over, nullptr, 180, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      ShowWindow(over, SW_HIDE);
+    if (c.siblingsFirst) {
+      UpdateWindow(view);
+      UpdateWindow(box);
+    }
+    Pump();
+    // Under the hidden window: the parent's gap between the two, and each of them.
+    EXPECT_EQ(Pixel(parent, 155, 100), kGreen) << "the parent's gap";
+    EXPECT_EQ(Pixel(view, 130, 60), kRed) << "the view";
+    EXPECT_EQ(Pixel(box, 10, 60), kBlue) << "the toolbox";
+    // Nothing outside the uncovered area needed painting again.
+    EXPECT_EQ(Pixel(view, 5, 5), kRed);
+    const auto at = [&](HWND w) { return std::find(painted.begin(), painted.end(), w) - painted.begin(); };
+    if (!c.popup && !c.siblingsFirst) {
+      EXPECT_EQ(std::count(painted.begin(), painted.end(), view), 1);
+      EXPECT_EQ(std::count(painted.begin(), painted.end(), box), 1);
+      EXPECT_LT(at(parent), at(view)) << "the parent paints first";
+      EXPECT_LT(at(parent), at(box)) << "the parent paints first";
+    }
+    g_onPaint = nullptr;
+    DestroyWindow(parent);
+    if (c.popup) DestroyWindow(over);
+  }
+}
+
 }  // namespace
 
 }  // namespace paint_test

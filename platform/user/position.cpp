@@ -23,7 +23,9 @@
 //    it, the moved ones in the order they had. So a window brought to the top brings the windows
 //    it owns along above it, an owned window brought to the top brings its owner and the owner's
 //    other owned windows along just below it, and the last one activated of several owned by one
-//    window (a modal dialog over the main window's toolboxes) lies above the others.
+//    window (a modal dialog over the main window's toolboxes) lies above the others. A change
+//    asked with SWP_NOOWNERZORDER moves the window alone: its owner and the windows it owns stay
+//    where they are (until a later change without the flag).
 //  - Topmost windows lie above all others. A window owned by a topmost window is topmost too (made
 //    so when it is created or its owner is made topmost), so that it can lie above its owner;
 //    HWND_TOPMOST takes the windows a window owns into the band with it, HWND_NOTOPMOST takes its
@@ -296,11 +298,14 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     }
     sib.insert(sib.begin() + static_cast<long>(std::min(at, sib.size())), hwnd);
     if (!w->parent) {
+      // SWP_NOOWNERZORDER moves the window alone: its owner and the windows it owns stay.
+      const bool ownerOrder = !(flags & SWP_NOOWNERZORDER);
       // An owned window brought to the top brings its owner and the owner's other owned windows
       // up with it, just below it, in the order they had.
-      if (w->owner && (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)) BringOwnerGroup(sib, hwnd);
+      if (ownerOrder && w->owner && (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST))
+        BringOwnerGroup(sib, hwnd);
       KeepTopmostBand(sib);
-      KeepOwnedAbove(sib);
+      if (ownerOrder) KeepOwnedAbove(sib);
     }
     if (w->parent) {
       WindowRef p = FindWindowRef(w->parent);
@@ -332,15 +337,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (!(flags & SWP_NOREDRAW) && moved && !sized && !shown && !hidden && (w->style & WS_CHILD) &&
       (w->style & WS_VISIBLE)) {
     InvalidateWindowTree(hwnd);
-    if (w->parent) InvalidateRect(w->parent, &before, TRUE);
+    InvalidateUncovered(hwnd, before);
   }
   if (hidden) {
     ValidateWindowTree(hwnd);
-    // What the child covered in its parent is drawn again.
-    if (w->parent && (w->style & WS_CHILD) && !(flags & SWP_NOREDRAW)) {
-      RECT was = w->window;
-      InvalidateRect(w->parent, &was, TRUE);
-    }
+    // What the child covered in its parent and the siblings below it is drawn again.
+    if (!(flags & SWP_NOREDRAW)) InvalidateUncovered(hwnd, before);
   }
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());

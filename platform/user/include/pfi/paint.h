@@ -32,6 +32,10 @@ PFAPI bool SnapshotWindow(HWND hwnd, const std::string& hostPath);
 // (everything is to be painted), or were hidden (nothing is).
 void InvalidateWindowTree(HWND hwnd);
 void ValidateWindowTree(HWND hwnd);
+// A child was hidden or moved away from `area` (its parent's client coordinates): the parent and
+// the siblings that lay below the child there (with their children) paint what they show of it,
+// the parent first, then the siblings in z-order.
+void InvalidateUncovered(HWND child, const RECT& area);
 // WM_SETREDRAW: while off, the window is neither invalidated nor drawn into.
 void SetWindowRedraw(HWND hwnd, bool on);
 // The class background brush of a window, COLOR_x + 1 values resolved (null: none).
