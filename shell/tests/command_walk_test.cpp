@@ -161,7 +161,7 @@ const Session kSessions[] = {
          {"Ctrl+2 (Small Font)", "key Ctrl+2", "", "command 231: font size of the current view", 0, ""},
          {"Ctrl+3 (Medium Font)", "key Ctrl+3", "", "command 232: font size of the current view", 0, ""},
          {"Ctrl+5 (Huge Font)", "key Ctrl+5", "", "command 234: font size of the current view", 0, ""},
-         {"Shift+F2 (redraw the debugging views)", "click \"Vantorix C++\"\nkey Shift+F2", "", "command 221: views of the debugging set redrawn", 0, ""},
+         {"Shift+F2 (redraw the debugging views)", "click \"Vantorix C++\"\nkey Shift+F2", "", "command 221: views redrawn, kinds", 0, ""},
          {"Ctrl+F9 (redraw the current view)", "", "", "", 51, "does nothing until a program is loaded"},
          {"Shift+F10 (the menu bar by the keyboard)", "click \"Vantorix C++\"\nkey Shift+F10\nkey Escape", "", "", 0, ""},
          {"Ctrl+Shift+A (Goto Assembly)", "click \"Vantorix C++\"\nkey Ctrl+Shift+A", "show <Peerline Debugger Child Windows> \"Assembly\"", "", 0, ""},
