@@ -129,6 +129,17 @@ std::string ExpandVariables(std::string_view line) {
         pos += 2;
         continue;
       }
+      // %~1: the argument without its surrounding quotes.
+      if (next == '~' && pos + 2 < line.size() && std::isdigit(static_cast<unsigned char>(line[pos + 2]))) {
+        size_t index = static_cast<size_t>(line[pos + 2] - '0');
+        if (index < g_batchArgs->size()) {
+          std::string arg = (*g_batchArgs)[index];
+          if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
+          result += arg;
+        }
+        pos += 3;
+        continue;
+      }
       if (next == '*') {
         for (size_t i = 1; i < g_batchArgs->size(); ++i) result += (i > 1 ? " " : "") + (*g_batchArgs)[i];
         pos += 2;
@@ -155,7 +166,9 @@ std::string ExpandVariables(std::string_view line) {
 }
 
 // Words separated by blanks outside double quotes, with the quotes removed.
-std::vector<std::string> Words(std::string_view text) {
+// The words of a command line, blanks inside quotes kept; `keepQuotes` leaves the quotes in the
+// words too (a batch file's %1 is its argument as written).
+std::vector<std::string> Words(std::string_view text, bool keepQuotes = false) {
   std::vector<std::string> words;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -164,10 +177,8 @@ std::vector<std::string> Words(std::string_view text) {
     std::string word;
     bool quoted = false;
     while (pos < text.size() && (quoted || !IsBlank(text[pos]))) {
-      if (text[pos] == '"')
-        quoted = !quoted;
-      else
-        word += text[pos];
+      if (text[pos] == '"') quoted = !quoted;
+      if (text[pos] != '"' || keepQuotes) word += text[pos];
       ++pos;
     }
     words.push_back(word);
@@ -820,7 +831,9 @@ int RunSimple(std::string_view line, const Io& io) {
   }
   std::vector<std::string> words = Words(text);
   std::string name = words.empty() ? std::string() : words[0];
-  std::vector<std::string> args(words.begin() + (words.empty() ? 0 : 1), words.end());
+  // A batch file's arguments as written, quotes and all.
+  std::vector<std::string> written = Words(text, true);
+  std::vector<std::string> args(written.begin() + (written.empty() ? 0 : 1), written.end());
   return StartProgram(std::string(Trim(text)), name, args, io);
 }
 

@@ -251,13 +251,15 @@ TEST(Process, ChildRunsInTheFolderGiven) {
 }
 
 // A batch file given to CreateProcessA runs in the command interpreter with its arguments as
-// given: one the interpreter would read as more than text (an '&' or '|' in it) reaches the batch
-// file whole and runs nothing else; one it would change even quoted is refused.
+// given (%1 as written, quotes and all; %~1 without them): one the interpreter would read as more
+// than text (an '&' or '|' in it) reaches the batch file whole and runs nothing else; one it would
+// change even quoted is refused.
 TEST(Process, BatchFilesRunInTheCommandInterpreter) {
   if (access((pftest::ProgramDir() + "/pfcmd").c_str(), X_OK) != 0) GTEST_SKIP() << "the layer's interpreter is not built";
   pftest::TempDir dir;
   dir.write("Show Args.BAT", "@echo off\r\necho [%1] [%2]\r\n");
   dir.write("fixed.bat", "@echo ran\r\n");
+  dir.write("bare.bat", "@echo off\r\necho [%~1] [%~2] %1\r\n");
   dir.write("exit3.cmd", "@exit 3\r\n");
   struct Case {
     const char* app;  // relative to the folder, or null
@@ -266,7 +268,8 @@ TEST(Process, BatchFilesRunInTheCommandInterpreter) {
     const char* out;
     DWORD exitCode;
   } cases[] = {
-      {nullptr, "\"@\\Show Args.BAT\" one \"two words\"", 0, "[one] [two words]\n", 0},
+      {nullptr, "\"@\\Show Args.BAT\" one \"two words\"", 0, "[one] [\"two words\"]\n", 0},
+      {nullptr, "\"@\\bare.bat\" \"a b\" \"two words\"", 0, "[a b] [two words] \"a b\"\n", 0},
       {"fixed.bat", "fixed.bat a&b c|d", 0, "ran\n", 0},
       {nullptr, "@\\exit3.cmd", 0, "", 3},
       {nullptr, "\"@\\Show Args.BAT\" 100%", ERROR_INVALID_PARAMETER, "", 0},
