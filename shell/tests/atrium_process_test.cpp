@@ -1332,6 +1332,7 @@ const Case kCases[] = {
     // A Java breakpoint toggled off while the program stands.
     {.script = "java_bpt_off", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     {.script = "java_second", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_second_src", .boxWindows = true},
+    {.script = "browse_java_nested", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_second_src", .boxWindows = true},
     // A Java program that ends under the debugger: the caption, the log and the views after its end.
     {.script = "java_end", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     // A Java program the engine cannot start: the box that says so, and no session left standing.
