@@ -160,6 +160,15 @@ void ToggleOption(UINT id, const char* what) {
     if (v.id == id) Trace("command %u: %s toggled %s", id, what, *v.variable ? "on" : "off");
 }
 
+// The program chosen among the recent executables, debugged by the next Start/Restart Debugging.
+std::string g_chosenProgram;
+
+// The recent executables of the Debug menu built again from the list: usable only while no
+// project is open (a project debugs its own program).
+void LoadRecentExeMenu() {
+  if (g.menu) Options::BuildRecentExeMenu(GetSubMenu(g.menu, 2), g.projectOpen == 0);
+}
+
 bool IsProjectChangeCommand(UINT id) {
   return id == 5025 || id == 5050 || id == 5150 || id == 5525 || (id >= 5550 && id <= 5558);
 }
@@ -216,11 +225,13 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
       g.shellState[1] = 1;
       g.projectOpen = 0;
       g.projectOpenSaved = 1;
-      Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
       if (HWND browser = ClassWin::Browser()) ShowWindow(browser, SW_HIDE);
+      LoadRecentExeMenu();
+      Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
     } else {
       g.shellState[1] = 0;
       g.projectOpen = 1;
+      LoadRecentExeMenu();
       Step("recent executables loaded", id);
     }
     HostLink::RebuildCaptionNow(true);
@@ -339,12 +350,19 @@ void StartDebugging(HWND hwnd, bool built = false) {
       GETEXENAME(exe);
       program = exe;
     }
+    if (program.empty() && !g_chosenProgram.empty()) program = g_chosenProgram;
+    g_chosenProgram.clear();
     if (program.empty() && DebugRun::Loaded()) program = DebugRun::ProgramPath();
     bool asked = !program.empty() || DebugRun::AskProgram(hwnd, &program);
     // The program's arguments: the environment's run arguments (the project's, or those the Run
     // Arguments dialog set).
     const char* args = GetIDEArgLine();
     g.programLoaded = asked && DebugRun::Start(program, args ? args : "") ? 1 : 0;
+    // A program debugged is one of the Debug menu's recent executables from now on.
+    if (g.programLoaded) {
+      Options::AddRecentExe(DebugRun::ProgramPath());
+      LoadRecentExeMenu();
+    }
     if (!g.programLoaded) {
       SetProjectCmds(0);
       g.menusToRefresh = 1;
@@ -376,6 +394,7 @@ void StopDebugging(HWND hwnd) {
     g.projectChanged = 1;
     g.controlRequest = 1;
     SetProjectCmds(1);
+    LoadRecentExeMenu();
     MainWnd::LeaveMessageLoop();
   }
   if (g.deferredUntilStopped) {
@@ -499,7 +518,8 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     if (Options::RecentExeById(id, &program)) {
       Step("recent executable selected", id);
       Trace("recent executable %s", program.c_str());
-      if (g.menu) Options::BuildRecentExeMenu(GetSubMenu(g.menu, 2), true);
+      g_chosenProgram = program;
+      LoadRecentExeMenu();
       PostMessageA(hwnd, WM_COMMAND, 101, 0);
     }
     return 0;
@@ -513,7 +533,10 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     PerformPlugInCommand(id);
     return 0;
   }
-  if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) return 0;
+  if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) {
+    g_chosenProgram.clear();  // a refused start forgets the recent executable chosen for it
+    return 0;
+  }
   HostLink::RebuildCaptionNow(true);
   OnCommand(hwnd, id, code);
   return 0;

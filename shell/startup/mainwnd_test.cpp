@@ -700,9 +700,18 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
 }
 
 // Project / Open asks for the project; the services open it and tell the window (5525), which
-// then takes the open project into its state and caption. A cancelled Open changes nothing.
+// then takes the open project into its state and caption, and greys the Debug menu's recent
+// executables (the project debugs its own program); Close makes them usable again. A cancelled
+// Open changes nothing.
 TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   pftest::TempDir dir;
+  dir.write("APP.EXE", "x");
+  atrium::Options::AddRecentExe(dir.win("APP.EXE"));
+  const auto recentGreyed = [] {
+    const UINT state = GetMenuState(GetSubMenu(GetMenu(Main()), 2), 320, MF_BYCOMMAND);
+    EXPECT_NE(state, static_cast<UINT>(-1)) << "no recent executable in the Debug menu";
+    return (state & MF_GRAYED) != 0;
+  };
   char made[MAX_PATH];
   lstrcpynA(made, dir.win("OPENME.PRJ").c_str(), sizeof made);
   SETPROJECTOPTIONS(2, 0);
@@ -735,10 +744,13 @@ TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   EXPECT_EQ(g.shellState[1], 0);
   EXPECT_EQ(g.projectChanged, 1);
   EXPECT_NE(caption().find("OPENME"), std::string::npos) << caption();
+  EXPECT_TRUE(recentGreyed());
   Command(5150);
   EXPECT_EQ(g.projectOpen, 0);
   EXPECT_EQ(g.shellState[1], 1);
   EXPECT_EQ(caption().find("OPENME"), std::string::npos) << caption();
+  EXPECT_FALSE(recentGreyed());
+  atrium::Options::ClearRecentExes();
   // Cancelled: no project, no change, the caption as it was.
   g.projectChanged = 0;
   const std::string before = caption();
