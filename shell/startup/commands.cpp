@@ -160,6 +160,9 @@ void ToggleOption(UINT id, const char* what) {
     if (v.id == id) Trace("command %u: %s toggled %s", id, what, *v.variable ? "on" : "off");
 }
 
+// The module, assembly and register views, built again and repainted with the pending updates.
+constexpr uint32_t kProjectViewKinds = (1u << kKindModule) | (1u << kKindAssembly) | (1u << kKindRegister);
+
 // The program chosen among the recent executables, debugged by the next Start/Restart Debugging.
 std::string g_chosenProgram;
 
@@ -227,13 +230,15 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
       g.projectOpenSaved = 1;
       if (HWND browser = ClassWin::Browser()) ShowWindow(browser, SW_HIDE);
       LoadRecentExeMenu();
-      Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
+      Step("class browsers closed, recent executables with the project flag", id);
     } else {
       g.shellState[1] = 0;
       g.projectOpen = 1;
       LoadRecentExeMenu();
       Step("recent executables loaded", id);
     }
+    ::ViewMgr::RefreshKinds(kProjectViewKinds);
+    ViewMgr::FlushAndUpdate();
     HostLink::RebuildCaptionNow(true);
     MainWnd::LeaveMessageLoop();
     return 0;
