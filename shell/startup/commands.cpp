@@ -218,7 +218,7 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
   }
   if (OldIDEWndProc(hwnd, WM_COMMAND, wp, lp) != 1) return 0;
   if (id == 5100 || id == 5125) {
-    Trace("module, assembly and register views redrawn");
+    RedrawKinds(id, kProjectViewKinds);
     return DefWindowProcA(hwnd, WM_COMMAND, wp, lp);
   }
   if (IsProjectChangeCommand(id)) {
