@@ -57,6 +57,8 @@ void Step(const char* what, UINT id) { Trace("command %u: %s", id, what); }
 // The kinds of the debugger's own views (the error view to the inspector, and the graphic data
 // view); the editor's plug-in views are not among them.
 constexpr uint32_t kDebuggingSet = 0x000FFFFEu | (1u << 24);
+// Every view kind, 1 to 24 (the editor's plug-in views among them).
+constexpr uint32_t kEveryViewKind = 0x01FFFFFEu;
 
 // The views of the kinds in `kinds` that are open built again and repainted, then the pending
 // view updates carried out; the trace names the kinds redrawn.
@@ -764,7 +766,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 709:
       WriteSettings(false);
-      Step("all views redrawn", id);
+      RedrawKinds(id, kEveryViewKind);
       return;
     case 710:
       AskTabWidth(id);

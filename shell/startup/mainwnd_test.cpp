@@ -419,7 +419,7 @@ TEST_F(Shell, OnCommandTableRows) {
       {255, "workspace renamed"}, {256, "workspace reset"}, {258, "debugger settings"}, {259, "environment settings"},
       {262, "workspace switched"}, {404, "data view conversion"},
       {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"},
-      {709, "all views redrawn"}, {710, "tab width 4"}, {714, "display option toggled"},
+      {709, "views redrawn, kinds"}, {710, "tab width 4"}, {714, "display option toggled"},
       {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
       {401, "data view display step"}, {30000, "message 0x500 to the colour panel"},  // 706 opened the panel
   };
