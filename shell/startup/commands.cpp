@@ -690,7 +690,12 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
     case 250:
     case 251: {
       std::string name;
-      if (Workspace::Count() >= Workspace::kMaxSets || !AskWorkspaceName(hwnd, &name)) return;
+      if (Workspace::Count() >= Workspace::kMaxSets) {
+        Trace("command %u refused: %d workspaces already", id, Workspace::kMaxSets);
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
+      if (!AskWorkspaceName(hwnd, &name)) return;
       if (Workspace::Add(name, id == 251)) Workspace::Switch(Workspace::Count(), id == 251);
       UpdateWorkspaceItems();
       Step(id == 250 ? "workspace created" : "workspace cloned", id);
@@ -700,7 +705,11 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       WriteSettings(true);
       return;
     case 253:
-      Workspace::Delete(Workspace::CurrentNumber());
+      if (!Workspace::Delete(Workspace::CurrentNumber())) {
+        Trace("command %u refused: the last workspace is kept", id);
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
       UpdateWorkspaceItems();
       Step("workspace deleted", id);
       return;

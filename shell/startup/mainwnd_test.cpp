@@ -677,6 +677,7 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
     EXPECT_TRUE(dialogs.Unanswered().empty()) << i;
   }
   EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(Has(TraceLines(), "command 250 refused: 5 workspaces already"));
   EXPECT_EQ(atrium::Workspace::Count(), 5);
   EXPECT_EQ(atrium::Workspace::CurrentNumber(), 5);  // a new set becomes current
   // The Environment menu lists them, the current one checked.
@@ -692,7 +693,12 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
   EXPECT_NE(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 251, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
-  for (int i = 0; i < 5; ++i) Command(253);
+  for (int i = 0; i < 4; ++i) Command(253);
+  // The last one is kept, and the trace says so.
+  ClearLog();
+  Command(253);
+  EXPECT_TRUE(Has(TraceLines(), "command 253 refused: the last workspace is kept"));
+  EXPECT_FALSE(Has(TraceLines(), "workspace deleted"));
   EXPECT_EQ(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(atrium::Workspace::Count(), 1);
