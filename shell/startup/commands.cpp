@@ -57,6 +57,8 @@ void Step(const char* what, UINT id) { Trace("command %u: %s", id, what); }
 // The kinds of the debugger's own views (the error view to the inspector, and the graphic data
 // view); the editor's plug-in views are not among them.
 constexpr uint32_t kDebuggingSet = 0x000FFFFEu | (1u << 24);
+// Every view kind, 1 to 24 (the editor's plug-in views among them).
+constexpr uint32_t kEveryViewKind = 0x01FFFFFEu;
 
 // The views of the kinds in `kinds` that are open built again and repainted, then the pending
 // view updates carried out; the trace names the kinds redrawn.
@@ -160,6 +162,18 @@ void ToggleOption(UINT id, const char* what) {
     if (v.id == id) Trace("command %u: %s toggled %s", id, what, *v.variable ? "on" : "off");
 }
 
+// The module, assembly and register views, built again and repainted with the pending updates.
+constexpr uint32_t kProjectViewKinds = (1u << kKindModule) | (1u << kKindAssembly) | (1u << kKindRegister);
+
+// The program chosen among the recent executables, debugged by the next Start/Restart Debugging.
+std::string g_chosenProgram;
+
+// The recent executables of the Debug menu built again from the list: usable only while no
+// project is open (a project debugs its own program).
+void LoadRecentExeMenu() {
+  if (g.menu) Options::BuildRecentExeMenu(GetSubMenu(g.menu, 2), g.projectOpen == 0);
+}
+
 bool IsProjectChangeCommand(UINT id) {
   return id == 5025 || id == 5050 || id == 5150 || id == 5525 || (id >= 5550 && id <= 5558);
 }
@@ -206,7 +220,7 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
   }
   if (OldIDEWndProc(hwnd, WM_COMMAND, wp, lp) != 1) return 0;
   if (id == 5100 || id == 5125) {
-    Trace("module, assembly and register views redrawn");
+    RedrawKinds(id, kProjectViewKinds);
     return DefWindowProcA(hwnd, WM_COMMAND, wp, lp);
   }
   if (IsProjectChangeCommand(id)) {
@@ -216,13 +230,17 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
       g.shellState[1] = 1;
       g.projectOpen = 0;
       g.projectOpenSaved = 1;
-      Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
       if (HWND browser = ClassWin::Browser()) ShowWindow(browser, SW_HIDE);
+      LoadRecentExeMenu();
+      Step("class browsers closed, recent executables with the project flag", id);
     } else {
       g.shellState[1] = 0;
       g.projectOpen = 1;
+      LoadRecentExeMenu();
       Step("recent executables loaded", id);
     }
+    ::ViewMgr::RefreshKinds(kProjectViewKinds);
+    ViewMgr::FlushAndUpdate();
     HostLink::RebuildCaptionNow(true);
     MainWnd::LeaveMessageLoop();
     return 0;
@@ -339,12 +357,19 @@ void StartDebugging(HWND hwnd, bool built = false) {
       GETEXENAME(exe);
       program = exe;
     }
+    if (program.empty() && !g_chosenProgram.empty()) program = g_chosenProgram;
+    g_chosenProgram.clear();
     if (program.empty() && DebugRun::Loaded()) program = DebugRun::ProgramPath();
     bool asked = !program.empty() || DebugRun::AskProgram(hwnd, &program);
     // The program's arguments: the environment's run arguments (the project's, or those the Run
     // Arguments dialog set).
     const char* args = GetIDEArgLine();
     g.programLoaded = asked && DebugRun::Start(program, args ? args : "") ? 1 : 0;
+    // A program debugged is one of the Debug menu's recent executables from now on.
+    if (g.programLoaded) {
+      Options::AddRecentExe(DebugRun::ProgramPath());
+      LoadRecentExeMenu();
+    }
     if (!g.programLoaded) {
       SetProjectCmds(0);
       g.menusToRefresh = 1;
@@ -376,6 +401,7 @@ void StopDebugging(HWND hwnd) {
     g.projectChanged = 1;
     g.controlRequest = 1;
     SetProjectCmds(1);
+    LoadRecentExeMenu();
     MainWnd::LeaveMessageLoop();
   }
   if (g.deferredUntilStopped) {
@@ -499,7 +525,8 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     if (Options::RecentExeById(id, &program)) {
       Step("recent executable selected", id);
       Trace("recent executable %s", program.c_str());
-      if (g.menu) Options::BuildRecentExeMenu(GetSubMenu(g.menu, 2), true);
+      g_chosenProgram = program;
+      LoadRecentExeMenu();
       PostMessageA(hwnd, WM_COMMAND, 101, 0);
     }
     return 0;
@@ -513,7 +540,10 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     PerformPlugInCommand(id);
     return 0;
   }
-  if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) return 0;
+  if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) {
+    g_chosenProgram.clear();  // a refused start forgets the recent executable chosen for it
+    return 0;
+  }
   HostLink::RebuildCaptionNow(true);
   OnCommand(hwnd, id, code);
   return 0;
@@ -666,7 +696,12 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
     case 250:
     case 251: {
       std::string name;
-      if (Workspace::Count() >= Workspace::kMaxSets || !AskWorkspaceName(hwnd, &name)) return;
+      if (Workspace::Count() >= Workspace::kMaxSets) {
+        Trace("command %u refused: %d workspaces already", id, Workspace::kMaxSets);
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
+      if (!AskWorkspaceName(hwnd, &name)) return;
       if (Workspace::Add(name, id == 251)) Workspace::Switch(Workspace::Count(), id == 251);
       UpdateWorkspaceItems();
       Step(id == 250 ? "workspace created" : "workspace cloned", id);
@@ -676,7 +711,11 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       WriteSettings(true);
       return;
     case 253:
-      Workspace::Delete(Workspace::CurrentNumber());
+      if (!Workspace::Delete(Workspace::CurrentNumber())) {
+        Trace("command %u refused: the last workspace is kept", id);
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
       UpdateWorkspaceItems();
       Step("workspace deleted", id);
       return;
@@ -742,7 +781,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 709:
       WriteSettings(false);
-      Step("all views redrawn", id);
+      RedrawKinds(id, kEveryViewKind);
       return;
     case 710:
       AskTabWidth(id);

@@ -419,7 +419,7 @@ TEST_F(Shell, OnCommandTableRows) {
       {255, "workspace renamed"}, {256, "workspace reset"}, {258, "debugger settings"}, {259, "environment settings"},
       {262, "workspace switched"}, {404, "data view conversion"},
       {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"},
-      {709, "all views redrawn"}, {710, "tab width 4"}, {714, "display option toggled"},
+      {709, "views redrawn, kinds"}, {710, "tab width 4"}, {714, "display option toggled"},
       {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
       {401, "data view display step"}, {30000, "message 0x500 to the colour panel"},  // 706 opened the panel
   };
@@ -677,6 +677,7 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
     EXPECT_TRUE(dialogs.Unanswered().empty()) << i;
   }
   EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(Has(TraceLines(), "command 250 refused: 5 workspaces already"));
   EXPECT_EQ(atrium::Workspace::Count(), 5);
   EXPECT_EQ(atrium::Workspace::CurrentNumber(), 5);  // a new set becomes current
   // The Environment menu lists them, the current one checked.
@@ -692,7 +693,12 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
   EXPECT_NE(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 251, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
-  for (int i = 0; i < 5; ++i) Command(253);
+  for (int i = 0; i < 4; ++i) Command(253);
+  // The last one is kept, and the trace says so.
+  ClearLog();
+  Command(253);
+  EXPECT_TRUE(Has(TraceLines(), "command 253 refused: the last workspace is kept"));
+  EXPECT_FALSE(Has(TraceLines(), "workspace deleted"));
   EXPECT_EQ(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(atrium::Workspace::Count(), 1);
@@ -700,9 +706,18 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
 }
 
 // Project / Open asks for the project; the services open it and tell the window (5525), which
-// then takes the open project into its state and caption. A cancelled Open changes nothing.
+// then takes the open project into its state and caption, and greys the Debug menu's recent
+// executables (the project debugs its own program); Close makes them usable again. A cancelled
+// Open changes nothing.
 TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   pftest::TempDir dir;
+  dir.write("APP.EXE", "x");
+  atrium::Options::AddRecentExe(dir.win("APP.EXE"));
+  const auto recentGreyed = [] {
+    const UINT state = GetMenuState(GetSubMenu(GetMenu(Main()), 2), 320, MF_BYCOMMAND);
+    EXPECT_NE(state, static_cast<UINT>(-1)) << "no recent executable in the Debug menu";
+    return (state & MF_GRAYED) != 0;
+  };
   char made[MAX_PATH];
   lstrcpynA(made, dir.win("OPENME.PRJ").c_str(), sizeof made);
   SETPROJECTOPTIONS(2, 0);
@@ -735,10 +750,13 @@ TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   EXPECT_EQ(g.shellState[1], 0);
   EXPECT_EQ(g.projectChanged, 1);
   EXPECT_NE(caption().find("OPENME"), std::string::npos) << caption();
+  EXPECT_TRUE(recentGreyed());
   Command(5150);
   EXPECT_EQ(g.projectOpen, 0);
   EXPECT_EQ(g.shellState[1], 1);
   EXPECT_EQ(caption().find("OPENME"), std::string::npos) << caption();
+  EXPECT_FALSE(recentGreyed());
+  atrium::Options::ClearRecentExes();
   // Cancelled: no project, no change, the caption as it was.
   g.projectChanged = 0;
   const std::string before = caption();

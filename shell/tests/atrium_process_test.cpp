@@ -1087,6 +1087,7 @@ const Case kCases[] = {
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_convert", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_redraw", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"recent_exe", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_method", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_find", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_regs", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
