@@ -57,9 +57,11 @@ bool Drain(Alert& a) {
   }
 }
 
-// Waits for the program; with an output pipe it passes on what arrives meanwhile (wParam 1 with
-// the message: more output) and what is left once the program has ended. A program the started
-// one left running cannot hold the wait by keeping the pipe open.
+// Waits for the program; with an output pipe it passes on what arrives meanwhile (the message
+// says more output is there) and what is left once the program has ended. The thread's own end
+// tells the waiting side that the program has ended: a message would be lost when a modal loop
+// (a menu, a message box) takes it. A program the started one left running cannot hold the wait
+// by keeping the pipe open.
 DWORD WINAPI AlertThread(LPVOID p) {
   Alert* a = static_cast<Alert*>(p);
   if (a->output) {
@@ -70,9 +72,6 @@ DWORD WINAPI AlertThread(LPVOID p) {
   } else {
     WaitForSingleObject(a->process, INFINITE);
   }
-  DWORD code = 0;
-  GetExitCodeProcess(a->process, &code);
-  PostThreadMessageA(a->waiter, a->message, 0, static_cast<LPARAM>(code));
   CloseHandle(a->process);
   delete a;
   return 0;
@@ -191,25 +190,42 @@ int RunAndWait(const char* program, const char* arguments, const std::function<v
     delete alert;
     ri::ErrorBox("Unable to create alert thread for DOS process");
   } else {
+    // The wait ends when the alert thread does (the program has ended and its output is read):
+    // the end cannot be lost in a modal loop run meanwhile. What the program writes is shown as
+    // it comes while this loop serves the queue.
     MSG msg;
     bool quit = false;
+    bool ended = false;
     WPARAM quitCode = 0;
-    for (;;) {
-      BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        quit = true;
-        quitCode = msg.wParam;
+    while (!ended && !quit) {
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          quitCode = msg.wParam;
+          break;
+        }
+        if (msg.hwnd == nullptr && msg.message == done) {
+          if (output) ri::TakeLines(*text, *output, false);
+          continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      if (quit) break;
+      const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+      if (woke == WAIT_OBJECT_0) {
+        ended = true;
+      } else if (woke == WAIT_FAILED) {
         break;
       }
-      if (got == -1) break;
-      if (msg.hwnd == nullptr && msg.message == done) {
-        if (output) ri::TakeLines(*text, *output, msg.wParam == 0);
-        if (msg.wParam == 1) continue;  // more output; the program runs on
-        exitCode = static_cast<int>(msg.lParam);
-        break;
+    }
+    if (ended) {
+      // Word of output the alert thread posted before it ended is taken off the queue.
+      while (PeekMessageA(&msg, nullptr, done, done, PM_REMOVE)) {
       }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      if (output) ri::TakeLines(*text, *output, true);
+      DWORD code = 0;
+      if (GetExitCodeProcess(pi.hProcess, &code)) exitCode = static_cast<int>(code);
     }
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
     WaitForSingleObject(thread, 1000);

@@ -1279,6 +1279,9 @@ const Case kCases[] = {
     // environment's own make tool on the project's makefile, through the command interpreter.
     {.script = "ext_make_build", .answers = "", .exitCode = 0, .sources = "ext_make_src", .boxWindows = true},
     {.script = "ext_make_fail", .answers = "", .exitCode = 0, .sources = "ext_make_fail_src", .boxWindows = true},
+    // The external make's end is kept while a menu is open: the make runs a program that lasts
+    // until the File menu opened meanwhile has been seen.
+    {.script = "ext_make_menu", .answers = "", .exitCode = 0, .sources = "ext_make_menu_src", .boxWindows = true},
     // A batch file member of a project run by the build.
     {.script = "bat_step", .answers = "", .exitCode = 0, .sources = "bat_step_src", .boxWindows = true},
     // Project / Settings' pages carried to the makefile and the build, and kept over closing and
