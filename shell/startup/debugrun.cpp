@@ -210,8 +210,33 @@ void DrApply(const MenuState::StateList& states) {
   if (g.menu && g.windowTable[0]) MenuState::Apply(g.windowTable[0], g.menu, states);
 }
 
+// The margin marker of a line's breakpoint: disabled, kept to a thread, or an ordinary one.
+uint8_t DrMarkerOf(const Breakpoints::BreakRec* b) {
+  if (!b) return 0x20;
+  if (!(b->flags & Breakpoints::kEnabled)) return 0x86;
+  return b->thread ? 0x84 : 0x85;
+}
+
+// The margin markers of the session's breakpoints as the program starts to run: the source
+// windows keep showing them during the run, while the store belongs to the run (no breakpoint
+// command is taken before the stop).
+struct DrRunMarker {
+  uint16_t module = 0, line = 0;
+  uint8_t marker = 0x20;
+};
+std::vector<DrRunMarker> dr_runMarkers;
+
+void DrTakeRunMarkers();
+
+uint8_t DrRunMarkerAt(uint16_t module, uint16_t line) {
+  for (const DrRunMarker& m : dr_runMarkers)
+    if (m.module == module && m.line == line) return m.marker;
+  return 0x20;
+}
+
 // The commands while the program runs (greyed) or stands (enabled), and the shell's flags.
 void DrRunning(bool running) {
+  if (running) DrTakeRunMarkers();
   g.running = running ? 1 : 0;
   g.commandMode = running ? 0 : 1;
   // The views follow at once: those painted from here on in this message see the run (or the stop).
@@ -1062,16 +1087,15 @@ intptr_t GetModuleSourceFile(intptr_t key, intptr_t buffer, intptr_t size, intpt
 }
 
 intptr_t GetLineMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
+  // The breakpoints stay shown while the program runs: the session knows them without reading it.
   if (const std::string* f = DrJavaFile(key)) {
-    if (!dr_java || g.running) return 0x20;
+    if (!dr_java) return 0x20;
     return JavaBptStore::Has(*f, static_cast<int32_t>(line)) ? 0x84 : 0x20;
   }
-  if (!::Session::Loaded() || g.running) return 0x20;
-  // A disabled breakpoint, one kept to a thread and an ordinary one have markers of their own.
-  const Breakpoints::BreakRec* b = Breakpoints::AtLine(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>(line));
-  if (!b) return 0x20;
-  if (!(b->flags & Breakpoints::kEnabled)) return 0x86;
-  return b->thread ? 0x84 : 0x85;
+  if (!::Session::Loaded()) return 0x20;
+  const uint16_t module = static_cast<uint16_t>(key & 0xFFFF);
+  if (g.running) return DrRunMarkerAt(module, static_cast<uint16_t>(line));
+  return DrMarkerOf(Breakpoints::AtLine(module, static_cast<uint16_t>(line)));
 }
 
 intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
@@ -1382,6 +1406,18 @@ void DrMirrorLineBreakpoints() {
   for (const Breakpoints::BreakRec& b : Breakpoints::All()) {
     std::string file;
     if (DrLineOf(b, &file)) dr_lineMirror.push_back({file, "", b.line});
+  }
+}
+
+void DrTakeRunMarkers() {
+  dr_runMarkers.clear();
+  if (dr_java || !::Session::Loaded()) return;
+  for (const Breakpoints::BreakRec& b : Breakpoints::All()) {
+    if (!b.module || !b.line) continue;
+    const bool known = std::any_of(dr_runMarkers.begin(), dr_runMarkers.end(), [&b](const DrRunMarker& m) {
+      return m.module == b.module && m.line == b.line;
+    });
+    if (!known) dr_runMarkers.push_back({b.module, b.line, DrMarkerOf(Breakpoints::AtLine(b.module, b.line))});
   }
 }
 

@@ -1057,6 +1057,9 @@ const Case kCases[] = {
     {.script = "debug_run_menu", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
      .changes = {{"debug_run_menu_stopped.png", "debug_run_menu_running.png", nullptr, {522, 590, 990, 750}},
                  {"debug_run_menu_running.png", "debug_run_menu_loop.png", "debug_run_menu_stopped.png", {522, 590, 990, 750}}}},
+    // The margin cell of line 12 keeps the breakpoint's dot while the program runs.
+    {.script = "debug_run_marker", .answers = "", .exitCode = 0, .peer = "svcpeer console LOOP loop", .peerExit = 0,
+     .changes = {{nullptr, "debug_run_marker_set.png", "debug_run_marker_running.png", {49, 306, 60, 320}}}},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_bpt_disable", "", 0, "svcpeer console LOOP loop", 0},
     // The margin cell of line 11: empty while the breakpoint is on line 9, its mark once two lines
