@@ -1311,6 +1311,13 @@ const Case kCases[] = {
     // from the project window's tree: its own type's defaults, its Project Settings, its build.
     {.script = "subproj_own_type", .answers = "", .exitCode = 0, .sources = "subproj_own_type_src", .runDrive = "D",
      .boxWindows = true},
+    // A project's target type changed on the Target tab of Project / Settings, then built and run.
+    {.script = "typeswitch_w31_console", .answers = "", .exitCode = 0, .sources = "typeswitch_src", .runDrive = "D",
+     .boxWindows = true},
+    {.script = "typeswitch_console_w31", .answers = "", .exitCode = 0, .sources = "typeswitch_src", .runDrive = "D",
+     .boxWindows = true},
+    {.script = "typeswitch_lib_console", .answers = "", .exitCode = 0, .sources = "typeswitch_src", .runDrive = "D",
+     .boxWindows = true},
     // The same sub-project built alone, with the project closed and opened again, then taken out.
     {.script = "subproj_roads", .answers = "", .exitCode = 0, .sources = "subproj_src", .boxWindows = true},
     // A sub-project made in a folder of its own, built with its project.

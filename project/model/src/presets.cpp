@@ -193,6 +193,10 @@ void ALTERGIVENPROJECTOPTIONS(int targetType, tagALL_OPT* record) {
         break;
       case 2: case 4: case 16: case 19: case 20: case 23:
         Win32Exe(o);
+        // The segment-order switch the 32-bit DLL presets turn on goes again, so that a program
+        // that was a DLL, or whose type list was stepped through the DLL entry on the way to its
+        // own type, links with its own type's switches only.
+        Bit(o.link.linkFlags, 10, false);
         ApplyProlog(o, Prolog::Exe32);
         TargetMenu(true);
         break;

@@ -132,6 +132,37 @@ TEST_F(Options, ClassLibraryAdjustsAlsoWhenTheTypeStays) {
   EXPECT_STREQ(Cur().link.stackSize, "20000,4096");
 }
 
+// A type change ends with the switches of the type chosen last, whatever types were passed on the
+// way (the Target tab applies every entry its list is stepped through).
+TEST_F(Options, TypeChangesEndWithTheLastTypesLinkerSwitches) {
+  constexpr uint32_t kSegmentOrder = 1u << 10;
+  struct Case {
+    std::vector<int> path;
+    bool segmentOrder;
+  };
+  const Case cases[] = {
+      {{0, 2, 3, 13, 4}, false},  // Windows 3.1 executable to NT console, the list stepped through
+      {{3, 4}, false},            // NT DLL to NT console
+      {{3, 2}, false},            // NT DLL to NT executable
+      {{17, 19}, false},          // Windows 95 DLL to Windows 95 console
+      {{21, 20}, false},          // Win32s DLL to Win32s executable
+      {{4, 3}, true},             // NT console to NT DLL: the DLL presets' switch
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    SETPROJECTOPTIONS(c.path.front(), 0);
+    for (size_t i = 1; i < c.path.size(); ++i) ALTERPROJECTOPTIONS(c.path[i], 0);
+    for (int i = 0; i < 2; ++i) {
+      SETCURRENTOPTIONINDEX(i);
+      EXPECT_EQ(Cur().targetType, c.path.back());
+      EXPECT_EQ((Cur().link.linkFlags & kSegmentOrder) != 0, c.segmentOrder);
+      EXPECT_EQ(Cur().model.memoryModel, 11);
+      EXPECT_STREQ(Cur().link.segmentAlign, "512");
+      EXPECT_FALSE(Cur().link.linkFlags2 & (1u << 13));  // no 16-bit linker switch
+    }
+  }
+}
+
 TEST_F(Options, DerivedDefines) {
   SETPROJECTOPTIONS(2, 0);
   for (auto& s : roster::Options().slot) s.opt.libraryFlags = 1;
