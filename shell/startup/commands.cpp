@@ -317,7 +317,8 @@ void StartDebugging(HWND hwnd, bool built = false) {
     MessageBeep(static_cast<UINT>(-1));
     return;
   }
-  if (!built && !g.startInProgress && g.buildBeforeDebug && !BuildForDebugging()) return;
+  // The debugger setting "Automatic Check of Project Dependencies": the project is built first.
+  if (!built && !g.startInProgress && (Options::Live().flagBits & 4) && !BuildForDebugging()) return;
   if (java) {
     ProjectCmdsOff();
     CHDRIVEANDDIR(GETPROJECTDIRECTORY());

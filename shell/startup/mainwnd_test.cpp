@@ -905,7 +905,8 @@ TEST_F(Shell, GoInAJavaProjectStartsDebuggingFirst) {
 }
 
 TEST_F(Shell, AFailedOrCancelledBuildStopsTheStart) {
-  g.buildBeforeDebug = 1;
+  const uint8_t bits = atrium::Options::Live().flagBits;
+  atrium::Options::Live().flagBits |= 4;  // build before debugging
   g.startInProgress = 0;
   const std::pair<int, const char*> cases[] = {{1, "start stopped: build failed"}, {3, "start stopped: build cancelled"},
                                                {0, "command 101: views redrawn after the start"},
@@ -917,7 +918,7 @@ TEST_F(Shell, AFailedOrCancelledBuildStopsTheStart) {
     EXPECT_TRUE(Has(Calls(), "concierge: MakeUpAll")) << c.first;
     EXPECT_TRUE(Has(TraceLines(), c.second)) << c.first;
   }
-  g.buildBeforeDebug = 0;
+  atrium::Options::Live().flagBits = bits;
 }
 
 TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
@@ -936,8 +937,8 @@ TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
       {304, 0, -1, nullptr},
       {316, 1, -1, nullptr},
   };
-  const BYTE before = g.buildBeforeDebug;
-  g.buildBeforeDebug = 1;  // the start itself does not build a second time
+  const uint8_t bits = atrium::Options::Live().flagBits;
+  atrium::Options::Live().flagBits |= 4;  // build before debugging: the start itself does not build a second time
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " build " + std::to_string(c.build));
     SetAnswers("concierge.MakeUpAll=" + std::to_string(std::max(c.build, 0)));
@@ -956,7 +957,7 @@ TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
     EXPECT_EQ(g.deferredUntilStarted, 0u);  // the start took it (no program here, so no replay)
   }
   g.projectOpen = 0;
-  g.buildBeforeDebug = before;
+  atrium::Options::Live().flagBits = bits;
 }
 
 // With a program loaded, a run command that comes while the message loop does not run in editing

@@ -179,7 +179,7 @@ struct ShellState {
   WORD layoutHeight = 16, tabWidth = 8, javaState = 0;
   // Command module.
   UINT deferredUntilStopped = 0, deferredUntilStarted = 0;
-  BYTE startInProgress = 0, animating = 0, animationStopped = 0, buildBeforeDebug = 0, switchToDebugWorkspace = 0;
+  BYTE startInProgress = 0, animating = 0, animationStopped = 0;
   BYTE javaRunWaited = 0;
   // Windows and menus.
   HWND windowTable[26] = {};  // entry 0 the main window, 1-25 the heads of the per-kind lists

@@ -1049,6 +1049,7 @@ const Case kCases[] = {
     {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {.script = "debug_spy", .answers = "", .exitCode = 0, .peer = "spied", .peerExit = 0, .kitProgram = true, .spyShown = true},
     {"debug_hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
+    {"debug_autocheck", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_break_step", "", 0, "svcpeer console LOOP loop", 0},
