@@ -475,6 +475,10 @@ UINT_PTR OnCommand(HWND dialog, int id, int code) {
   switch (id) {
     case lst1:
       if (code == LBN_DBLCLK) {
+        // The second press of the double click toggles the entry's selection again: the entry
+        // under the caret is the one to add, with its directory.
+        const LRESULT caret = SendMessageA(files, LB_GETCARETINDEX, 0, 0);
+        if (caret >= 0) SendMessageA(files, LB_SETSEL, TRUE, caret);
         Add(dialog);
         ClearSelection(files);
         return TRUE;

@@ -1283,6 +1283,8 @@ const Case kCases[] = {
     {.script = "bat_step", .answers = "", .exitCode = 0, .sources = "bat_step_src", .boxWindows = true},
     // A member's name typed into the Edit Project dialog is the member already listed.
     {.script = "editproj_typed_member", .answers = "", .exitCode = 0, .sources = "editproj_src"},
+    // A double-clicked file of the Edit Project dialog joins the list with its folder.
+    {.script = "editproj_dclick", .answers = "", .exitCode = 0, .sources = "editproj_src"},
     // Project / Settings' pages carried to the makefile and the build, and kept over closing and
     // opening the project: the include path, a define, the output directories.
     {.script = "settings_pages", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},
