@@ -291,12 +291,19 @@ bool CheckSingleDefRc(const std::string& name, HWND dialog) {
   return false;
 }
 
-bool IsInProjectList(const std::string& name) {
-  return g_projectListWindow && IsWindow(g_projectListWindow) &&
-         SendMessageA(g_projectListWindow, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) >= 0;
-}
-
 std::string WithBackslash(const std::string& dir) { return dir.empty() || dir.back() == '\\' ? dir : dir + '\\'; }
+
+// Whether the project list holds the file under any spelling of its name: a member shown as its
+// full path, or a name typed in the project directory and kept relative to it.
+bool ListHoldsFile(HWND dialog, const std::string& name, const std::string& projectDir) {
+  auto full = [&](const std::string& n) {
+    return ExtIs(n, ".LIB") || !IsRelativePath(n.c_str()) ? n : WithBackslash(projectDir) + n;
+  };
+  const std::string wanted = full(name);
+  for (const std::string& e : Entries(Item(dialog, kProjectList)))
+    if (lstrcmpiA(full(e).c_str(), wanted.c_str()) == 0) return true;
+  return false;
+}
 
 // The selected file-list indexes (null, with the memory message, when there is no room).
 int* AllocSelectionArray(int* count, HWND dialog) {
@@ -330,7 +337,7 @@ void Add(HWND dialog) {
     const std::string typed = g_dlg.typedName;
     const std::string qualified = svc::QualifyTypedName(typed.c_str(), projectDir.c_str());
     SendDlgItemMessageA(dialog, edt1, EM_SETSEL, 0, -1);
-    if (!IsInProjectList(qualified)) {
+    if (!ListHoldsFile(dialog, qualified, projectDir)) {
       if (!svc::FileExistsOrLibrary(qualified.c_str())) {
         Box(dialog, "File not found.");
       } else if (!CheckSingleDefRc(typed, dialog) && accepts(typed.c_str())) {
@@ -349,7 +356,7 @@ void Add(HWND dialog) {
     lstrcpynA(g_dlg.typedName, entry.c_str(), sizeof g_dlg.typedName);
     const std::string full = dir + entry;
     // A file that is gone is passed over without a word; a refused one after its rule's message.
-    if (IsInProjectList(full) || !svc::FileExistsOrLibrary(full.c_str())) continue;
+    if (ListHoldsFile(dialog, full, projectDir) || !svc::FileExistsOrLibrary(full.c_str())) continue;
     if (CheckSingleDefRc(entry, dialog) || !accepts(entry.c_str())) continue;
     const int at = InsertEntry(dialog, full, entry);
     if (count == 1 && at >= 0) SendMessageA(project, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
@@ -468,6 +475,10 @@ UINT_PTR OnCommand(HWND dialog, int id, int code) {
   switch (id) {
     case lst1:
       if (code == LBN_DBLCLK) {
+        // The second press of the double click toggles the entry's selection again: the entry
+        // under the caret is the one to add, with its directory.
+        const LRESULT caret = SendMessageA(files, LB_GETCARETINDEX, 0, 0);
+        if (caret >= 0) SendMessageA(files, LB_SETSEL, TRUE, caret);
         Add(dialog);
         ClearSelection(files);
         return TRUE;

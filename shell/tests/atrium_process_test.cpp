@@ -1288,6 +1288,14 @@ const Case kCases[] = {
     {.script = "ext_make_menu", .answers = "", .exitCode = 0, .sources = "ext_make_menu_src", .boxWindows = true},
     // A batch file member of a project run by the build.
     {.script = "bat_step", .answers = "", .exitCode = 0, .sources = "bat_step_src", .boxWindows = true},
+    // A member's name typed into the Edit Project dialog is the member already listed.
+    {.script = "editproj_typed_member", .answers = "", .exitCode = 0, .sources = "editproj_src"},
+    // A double-clicked file of the Edit Project dialog joins the list with its folder.
+    {.script = "editproj_dclick", .answers = "", .exitCode = 0, .sources = "editproj_src"},
+    // The Edit Project dialog's refusals of typed names, each with its message; a pattern typed.
+    {.script = "editproj_rules", .answers = "", .exitCode = 0, .sources = "editproj_rules_src"},
+    // Names typed into the Edit Project dialog, and what OK writes to the project and makefile.
+    {.script = "editproj_walk", .answers = "", .exitCode = 0, .sources = "editproj_src", .makefileListed = "walk.MAK"},
     // Project / Settings' pages carried to the makefile and the build, and kept over closing and
     // opening the project: the include path, a define, the output directories.
     {.script = "settings_pages", .answers = "", .exitCode = 0, .sources = "settings_pages_src", .boxWindows = true},

@@ -1,0 +1,5 @@
+int util(void);
+int main(void)
+{
+  return util();
+}
