@@ -916,6 +916,10 @@ const Case kCases[] = {
     {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
     {"routing", "", 0, nullptr, 0},
     {"views", "", 0, nullptr, 0},
+    // The toolboxes dragged into each dock and off again; their places kept per workspace and
+    // after a restart.
+    {"toolbox_docks", "", 0, nullptr, 0},
+    {"toolbox_kept", "", 0, nullptr, 0, "toolbox_kept_restart"},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
     {"window_arrange", "", 0, nullptr, 0},
