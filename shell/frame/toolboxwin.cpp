@@ -600,7 +600,10 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (box) ToggleDock(box);
       return 0;
     case WM_CLOSE:
-      ShowWindow(hwnd, SW_HIDE);
+      if (box)
+        Hide(box);
+      else
+        ShowWindow(hwnd, SW_HIDE);
       return 0;
     case WM_RBUTTONDOWN:
       if (box && !box->moving && !box->sizing) {
@@ -749,7 +752,13 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
       const tl::Dock& dock = g_twDocks.dock(placement->dock);
       at = POINT{dock.extent.left, dock.extent.top};
     }
-    TwReattach(box, placement->dock, at);
+    // A hidden toolbox takes its room in the dock when it is shown.
+    if (placement->invisible) {
+      placement->left = static_cast<int16_t>(at.x);
+      placement->top = static_cast<int16_t>(at.y);
+    } else {
+      TwReattach(box, placement->dock, at);
+    }
   }
   if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   box->lastButtonHeight = placement->buttonHeight;
@@ -757,9 +766,9 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   return box;
 }
 
-void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
-  if (!box || !placement) return;
-  TwBatchScope batch;
+namespace {
+// Takes another placement within the open batch (the window is shown or hidden by the caller).
+void TwTakePlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
   g_twDocks.Detach(box->id);
   TwCommitDocked();
   box->placement = placement;
@@ -781,9 +790,21 @@ void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
     TwSetZOrder(box->toolBarHandle, HWND_TOPMOST);
   } else {
     TwSetZOrder(box->toolBarHandle, HWND_NOTOPMOST);
-    TwReattach(box, p.dock, POINT{p.left, p.top});
+    TwSetFloatingFrame(box, false);
+    // A hidden toolbox takes no room in its dock until it is shown.
+    if (!p.invisible) TwReattach(box, p.dock, POINT{p.left, p.top});
   }
-  ShowWindow(box->toolBarHandle, p.invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+}  // namespace
+
+void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
+  if (!box || !placement) return;
+  {
+    TwBatchScope batch;
+    TwTakePlacement(box, placement);
+  }
+  // Shown once its moves are made: it appears where the placement has it.
+  ShowWindow(box->toolBarHandle, placement->invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
 }
 
 void Refit(Toolbox* box) {
@@ -874,11 +895,28 @@ bool IsFloating(HWND window) {
 
 void Show(Toolbox* box) {
   if (!box) return;
+  const tl::ToolboxPlacement& p = *box->placement;
+  if (!TwFloating(box) && g_twDocks.DockOf(box->id) == tl::DockNone) {
+    // A docked toolbox that was hidden goes back into its dock where it was.
+    TwBatchScope batch;
+    TwReattach(box, p.dock, POINT{p.left, p.top});
+    if (g_twDocks.DockOf(box->id) == tl::DockNone) {
+      // Its dock is full meanwhile: it floats where it floated last.
+      TwFloatAt(box, RECT{p.floatingLeft, p.floatingTop, p.floatingLeft + p.floatingWidth, p.floatingTop + p.floatingHeight});
+    }
+  }
   ShowWindow(box->toolBarHandle, SW_SHOWNOACTIVATE);
 }
 
 void Hide(Toolbox* box) {
   if (!box) return;
+  if (g_twDocks.DockOf(box->id) != tl::DockNone) {
+    // A docked toolbox leaves its dock and gives its room to the views; its placement keeps the
+    // dock and the slot it comes back to.
+    TwBatchScope batch;
+    g_twDocks.Detach(box->id);
+    TwCommitDocked();
+  }
   ShowWindow(box->toolBarHandle, SW_HIDE);
 }
 

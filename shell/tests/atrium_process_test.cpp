@@ -920,6 +920,8 @@ const Case kCases[] = {
     // after a restart.
     {"toolbox_docks", "", 0, nullptr, 0},
     {"toolbox_kept", "", 0, nullptr, 0, "toolbox_kept_restart"},
+    // A docked toolbox hidden leaves its room in the dock to the views.
+    {"toolbox_hide_docked", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
     {"window_arrange", "", 0, nullptr, 0},
