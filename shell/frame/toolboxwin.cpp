@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "autohelp.h"
+#include "viewpaint.h"
 #include "workarea.h"
 
 namespace atrium::ToolboxWin {
@@ -304,6 +305,14 @@ void TwTrackMove(Toolbox* box, POINT mouse) {
   box->tracking = r;
 }
 
+// The small title bar of a floating toolbox in its client area: 12 pixels high inside the frame.
+RECT TwTitleBand(HWND window) {
+  RECT cr;
+  GetClientRect(window, &cr);
+  const int fy = GetSystemMetrics(SM_CYFRAME), fx = GetSystemMetrics(SM_CXFRAME);
+  return RECT{fx, fy, cr.right - fx, fy + ViewPaint::kTitleHeight};
+}
+
 void TwHitEdges(Toolbox* box, POINT client) {
   box->edgeTop = box->edgeBottom = box->edgeLeft = box->edgeRight = false;
   if (!TwFloating(box)) return;
@@ -528,12 +537,8 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       RECT cr;
       GetClientRect(hwnd, &cr);
       if (box && TwFloating(box)) {
-        // The caption band with the title, a white line inside the top and left, black outside.
-        RECT band{cr.left + 3, cr.top + 3, cr.right - 3, cr.top + 3 + box->placement->captionHeight - 6};
-        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        TextOutA(dc, band.left + 2, band.top, box->def->title.c_str(), static_cast<int>(box->def->title.size()));
+        // The small title bar (always drawn active) with its close box inside the frame.
+        ViewPaint::PaintTitleBand(hwnd, dc, TwTitleBand(hwnd), true);
         FrameRect(dc, &cr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       } else {
         DrawEdge(dc, &cr, EDGE_ETCHED, BF_RECT);
@@ -617,6 +622,20 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       POINT client{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       POINT screen = client;
       ClientToScreen(hwnd, &screen);
+      if (TwFloating(box)) {
+        const RECT band = TwTitleBand(hwnd);
+        RECT close = ViewPaint::CloseBox(band.right - band.left);
+        OffsetRect(&close, band.left, band.top);
+        if (PtInRect(&close, client)) {
+          // The close box hides the toolbox; with Ctrl the main window closes all its windows.
+          if (wp & MK_CONTROL) {
+            if (g_twMain) SendMessageA(g_twMain, WM_COMMAND, 245, 0);
+          } else {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+          }
+          return 0;
+        }
+      }
       TwHitEdges(box, client);
       GetWindowRect(hwnd, &box->tracking);
       SetCapture(hwnd);

@@ -922,6 +922,8 @@ const Case kCases[] = {
     {"toolbox_kept", "", 0, nullptr, 0, "toolbox_kept_restart"},
     // A docked toolbox hidden leaves its room in the dock to the views.
     {"toolbox_hide_docked", "", 0, nullptr, 0},
+    // The close box of a floating toolbox's title bar.
+    {"toolbox_close", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
     {"window_arrange", "", 0, nullptr, 0},
