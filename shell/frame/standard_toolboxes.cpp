@@ -397,12 +397,19 @@ void DestroyAll() {
 }
 
 bool Toggle(UINT id) {
-  StdBox* b = SbFind(id);
-  if (!b || !b->box) return b != nullptr;
-  if (IsWindowVisible(b->box->toolBarHandle))
-    ToolboxWin::Hide(b->box);
+  ToolboxWin::Toolbox* box = nullptr;
+  if (id == 240) {
+    box = WorkspaceToolbox::Object();
+  } else if (StdBox* b = SbFind(id)) {
+    box = b->box;
+  } else {
+    return false;
+  }
+  if (!box) return true;
+  if (IsWindowVisible(box->toolBarHandle))
+    ToolboxWin::Hide(box);
   else
-    ToolboxWin::Show(b->box);
+    ToolboxWin::Show(box);
   return true;
 }
 

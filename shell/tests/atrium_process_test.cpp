@@ -924,6 +924,9 @@ const Case kCases[] = {
     {"toolbox_hide_docked", "", 0, nullptr, 0},
     // The close box of a floating toolbox's title bar.
     {"toolbox_close", "", 0, nullptr, 0},
+    // The Window menu's Workspace Toolbox item; every button of the Debug and Build toolboxes.
+    {"toolbox_workspace_menu", "", 0, nullptr, 0},
+    {"toolbox_buttons", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
     {"window_arrange", "", 0, nullptr, 0},
