@@ -24,6 +24,7 @@ struct StdBox {
   int slot;  // its layout among the five of a workspace set
   ToolboxWin::ToolboxDef def;
   ToolboxWin::Toolbox* box = nullptr;
+  HWND window = nullptr;  // the toolbox's window (the toolbox exists while it names it)
 };
 
 StdBox g_sbDebug{228, 0, {}, nullptr}, g_sbBuild{229, 1, {}, nullptr}, g_sbViews{227, 4, {}, nullptr};
@@ -342,7 +343,8 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   int n = 0;
   for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) {
     b->box = ToolboxWin::Create(SbPlacement(*b), &b->def);
-    if (b->box) windows[n++] = b->box->toolBarHandle;
+    b->window = b->box ? b->box->toolBarHandle : nullptr;
+    if (b->box) windows[n++] = b->window;
   }
   SbTrimViewsForEdition();
   // The Workspace toolbox stands where the current workspace set keeps it (the top dock at first).
@@ -385,7 +387,7 @@ int ViewsButtonKind(int id) {
 
 void ApplyWorkspace() {
   for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews})
-    if (b->box) ToolboxWin::ApplyPlacement(b->box, SbPlacement(*b));
+    if (b->box && ToolboxWin::FromWindow(b->window) == b->box) ToolboxWin::ApplyPlacement(b->box, SbPlacement(*b));
 }
 
 void DestroyAll() {
