@@ -21,12 +21,18 @@ namespace {
 
 struct StdBox {
   UINT toggleId;
+  int slot;  // its layout among the five of a workspace set
   ToolboxWin::ToolboxDef def;
-  Toolbox::ToolboxPlacement placement{};
   ToolboxWin::Toolbox* box = nullptr;
+  HWND window = nullptr;  // the toolbox's window (the toolbox exists while it names it)
 };
 
-StdBox g_sbDebug{228, {}, {}, nullptr}, g_sbBuild{229, {}, {}, nullptr}, g_sbViews{227, {}, {}, nullptr};
+StdBox g_sbDebug{228, 0, {}, nullptr}, g_sbBuild{229, 1, {}, nullptr}, g_sbViews{227, 4, {}, nullptr};
+
+// The toolbox's layout in the current workspace set.
+Toolbox::ToolboxPlacement* SbPlacement(const StdBox& b) {
+  return Workspace::Placement(Workspace::CurrentNumber(), b.slot);
+}
 HWND g_sbMain = nullptr;
 DebugHooks g_sbDebugHooks;
 HWND g_sbSourceWindowNone() { return nullptr; }
@@ -332,16 +338,13 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   g_sbViews.def.hasCornerAction = ViewsToolbox::HasCornerAction;
   g_sbViews.def.cornerAction = ViewsToolbox::CornerAction;
   g_sbViews.def.drawItem = ViewsToolbox::DrawItem;
-  // Until the workspace sets keep them, each toolbox starts from the Debug toolbox's defaults,
-  // the Build and Views toolboxes further down the screen.
-  int step = 0;
+  // Each toolbox stands where the current workspace set keeps it.
   HWND windows[4] = {};
   int n = 0;
   for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) {
-    DebugToolbox::SetDefaults(b->placement, false);
-    b->placement.top = static_cast<int16_t>(b->placement.top + 120 * step++);
-    b->box = ToolboxWin::Create(&b->placement, &b->def);
-    if (b->box) windows[n++] = b->box->toolBarHandle;
+    b->box = ToolboxWin::Create(SbPlacement(*b), &b->def);
+    b->window = b->box ? b->box->toolBarHandle : nullptr;
+    if (b->box) windows[n++] = b->window;
   }
   SbTrimViewsForEdition();
   // The Workspace toolbox stands where the current workspace set keeps it (the top dock at first).
@@ -382,6 +385,11 @@ int ViewsButtonKind(int id) {
   return buttons[id - 1].viewKind;
 }
 
+void ApplyWorkspace() {
+  for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews})
+    if (b->box && ToolboxWin::FromWindow(b->window) == b->box) ToolboxWin::ApplyPlacement(b->box, SbPlacement(*b));
+}
+
 void DestroyAll() {
   WorkspaceToolbox::Destroy();
   ViewsToolbox::FreePictures();
@@ -391,12 +399,19 @@ void DestroyAll() {
 }
 
 bool Toggle(UINT id) {
-  StdBox* b = SbFind(id);
-  if (!b || !b->box) return b != nullptr;
-  if (IsWindowVisible(b->box->toolBarHandle))
-    ToolboxWin::Hide(b->box);
+  ToolboxWin::Toolbox* box = nullptr;
+  if (id == 240) {
+    box = WorkspaceToolbox::Object();
+  } else if (StdBox* b = SbFind(id)) {
+    box = b->box;
+  } else {
+    return false;
+  }
+  if (!box) return true;
+  if (IsWindowVisible(box->toolBarHandle))
+    ToolboxWin::Hide(box);
   else
-    ToolboxWin::Show(b->box);
+    ToolboxWin::Show(box);
   return true;
 }
 
@@ -407,7 +422,8 @@ HWND Window(UINT toggleId) {
 
 Toolbox::ToolboxPlacement* Placement(UINT toggleId) {
   StdBox* b = SbFind(toggleId);
-  return b ? &b->placement : nullptr;
+  if (!b) return nullptr;
+  return b->box ? b->box->placement : SbPlacement(*b);
 }
 
 }  // namespace atrium::StandardToolboxes

@@ -43,8 +43,12 @@ int ViewsButtonKind(int id);
 HBITMAP PlugInPicture(int kind);
 
 void CreateAll(HINSTANCE instance, HWND mainWindow);
+// The Debug, Build and Views toolboxes take their layouts in the current workspace set (the sets
+// were read or replaced, or another set became current); nothing before they exist.
+void ApplyWorkspace();
 void DestroyAll();
-// 227, 228, 229: a visible toolbox is closed, a hidden one shown. False for other ids.
+// 227, 228, 229 and 240 (the Workspace toolbox): a visible toolbox is closed, a hidden one
+// shown. False for other ids.
 bool Toggle(UINT id);
 HWND Window(UINT toggleId);
 Toolbox::ToolboxPlacement* Placement(UINT toggleId);

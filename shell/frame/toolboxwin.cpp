@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "autohelp.h"
+#include "viewpaint.h"
 #include "workarea.h"
 
 namespace atrium::ToolboxWin {
@@ -304,6 +305,14 @@ void TwTrackMove(Toolbox* box, POINT mouse) {
   box->tracking = r;
 }
 
+// The small title bar of a floating toolbox in its client area: 12 pixels high inside the frame.
+RECT TwTitleBand(HWND window) {
+  RECT cr;
+  GetClientRect(window, &cr);
+  const int fy = GetSystemMetrics(SM_CYFRAME), fx = GetSystemMetrics(SM_CXFRAME);
+  return RECT{fx, fy, cr.right - fx, fy + ViewPaint::kTitleHeight};
+}
+
 void TwHitEdges(Toolbox* box, POINT client) {
   box->edgeTop = box->edgeBottom = box->edgeLeft = box->edgeRight = false;
   if (!TwFloating(box)) return;
@@ -528,12 +537,8 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       RECT cr;
       GetClientRect(hwnd, &cr);
       if (box && TwFloating(box)) {
-        // The caption band with the title, a white line inside the top and left, black outside.
-        RECT band{cr.left + 3, cr.top + 3, cr.right - 3, cr.top + 3 + box->placement->captionHeight - 6};
-        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        TextOutA(dc, band.left + 2, band.top, box->def->title.c_str(), static_cast<int>(box->def->title.size()));
+        // The small title bar (always drawn active) with its close box inside the frame.
+        ViewPaint::PaintTitleBand(hwnd, dc, TwTitleBand(hwnd), true);
         FrameRect(dc, &cr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       } else {
         DrawEdge(dc, &cr, EDGE_ETCHED, BF_RECT);
@@ -600,7 +605,10 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (box) ToggleDock(box);
       return 0;
     case WM_CLOSE:
-      ShowWindow(hwnd, SW_HIDE);
+      if (box)
+        Hide(box);
+      else
+        ShowWindow(hwnd, SW_HIDE);
       return 0;
     case WM_RBUTTONDOWN:
       if (box && !box->moving && !box->sizing) {
@@ -614,6 +622,20 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       POINT client{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       POINT screen = client;
       ClientToScreen(hwnd, &screen);
+      if (TwFloating(box)) {
+        const RECT band = TwTitleBand(hwnd);
+        RECT close = ViewPaint::CloseBox(band.right - band.left);
+        OffsetRect(&close, band.left, band.top);
+        if (PtInRect(&close, client)) {
+          // The close box hides the toolbox; with Ctrl the main window closes all its windows.
+          if (wp & MK_CONTROL) {
+            if (g_twMain) SendMessageA(g_twMain, WM_COMMAND, 245, 0);
+          } else {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+          }
+          return 0;
+        }
+      }
       TwHitEdges(box, client);
       GetWindowRect(hwnd, &box->tracking);
       SetCapture(hwnd);
@@ -749,7 +771,13 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
       const tl::Dock& dock = g_twDocks.dock(placement->dock);
       at = POINT{dock.extent.left, dock.extent.top};
     }
-    TwReattach(box, placement->dock, at);
+    // A hidden toolbox takes its room in the dock when it is shown.
+    if (placement->invisible) {
+      placement->left = static_cast<int16_t>(at.x);
+      placement->top = static_cast<int16_t>(at.y);
+    } else {
+      TwReattach(box, placement->dock, at);
+    }
   }
   if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   box->lastButtonHeight = placement->buttonHeight;
@@ -757,9 +785,9 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   return box;
 }
 
-void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
-  if (!box || !placement) return;
-  TwBatchScope batch;
+namespace {
+// Takes another placement within the open batch (the window is shown or hidden by the caller).
+void TwTakePlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
   g_twDocks.Detach(box->id);
   TwCommitDocked();
   box->placement = placement;
@@ -781,9 +809,21 @@ void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
     TwSetZOrder(box->toolBarHandle, HWND_TOPMOST);
   } else {
     TwSetZOrder(box->toolBarHandle, HWND_NOTOPMOST);
-    TwReattach(box, p.dock, POINT{p.left, p.top});
+    TwSetFloatingFrame(box, false);
+    // A hidden toolbox takes no room in its dock until it is shown.
+    if (!p.invisible) TwReattach(box, p.dock, POINT{p.left, p.top});
   }
-  ShowWindow(box->toolBarHandle, p.invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+}  // namespace
+
+void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
+  if (!box || !placement) return;
+  {
+    TwBatchScope batch;
+    TwTakePlacement(box, placement);
+  }
+  // Shown once its moves are made: it appears where the placement has it.
+  ShowWindow(box->toolBarHandle, placement->invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
 }
 
 void Refit(Toolbox* box) {
@@ -874,11 +914,28 @@ bool IsFloating(HWND window) {
 
 void Show(Toolbox* box) {
   if (!box) return;
+  const tl::ToolboxPlacement& p = *box->placement;
+  if (!TwFloating(box) && g_twDocks.DockOf(box->id) == tl::DockNone) {
+    // A docked toolbox that was hidden goes back into its dock where it was.
+    TwBatchScope batch;
+    TwReattach(box, p.dock, POINT{p.left, p.top});
+    if (g_twDocks.DockOf(box->id) == tl::DockNone) {
+      // Its dock is full meanwhile: it floats where it floated last.
+      TwFloatAt(box, RECT{p.floatingLeft, p.floatingTop, p.floatingLeft + p.floatingWidth, p.floatingTop + p.floatingHeight});
+    }
+  }
   ShowWindow(box->toolBarHandle, SW_SHOWNOACTIVATE);
 }
 
 void Hide(Toolbox* box) {
   if (!box) return;
+  if (g_twDocks.DockOf(box->id) != tl::DockNone) {
+    // A docked toolbox leaves its dock and gives its room to the views; its placement keeps the
+    // dock and the slot it comes back to.
+    TwBatchScope batch;
+    g_twDocks.Detach(box->id);
+    TwCommitDocked();
+  }
   ShowWindow(box->toolBarHandle, SW_HIDE);
 }
 

@@ -7,6 +7,7 @@
 
 #include "debugtoolbox.h"
 #include "envoptions.h"
+#include "standard_toolboxes.h"
 #include "workspace_toolbox.h"
 #include "workspace_windows.h"
 
@@ -30,11 +31,14 @@ int g_wsScreenWidth = 0;
 
 void WsPlacementDefaults(WsSet& s) {
   DebugToolbox::SetDefaults(s.placements[0], false);
+  // The Build and Views toolboxes start further down the screen.
   DebugToolbox::SetDefaults(s.placements[1], false);
+  s.placements[1].top = static_cast<int16_t>(s.placements[1].top + 120);
   WorkspaceToolbox::SetDefaults(s.placements[kWorkspaceToolboxSlot]);
   // The fourth placement takes the Debug toolbox's defaults with its offset; it is only stored.
   DebugToolbox::SetDefaults(s.placements[3], true);
   DebugToolbox::SetDefaults(s.placements[4], false);
+  s.placements[4].top = static_cast<int16_t>(s.placements[4].top + 240);
   s.placements[4].sameInEveryWorkspace = EnvOptions::Block()[59];
 }
 
@@ -66,7 +70,10 @@ void WsEnsure() {
 
 // The Workspace toolbox follows the current set's placement (after the sets were replaced or the
 // one it showed went away).
-void WsRepointToolbox() { WorkspaceToolbox::Apply(&g_wsSets[g_wsCurrent - 1]->placements[kWorkspaceToolboxSlot]); }
+void WsRepointToolbox() {
+  WorkspaceToolbox::Apply(&g_wsSets[g_wsCurrent - 1]->placements[kWorkspaceToolboxSlot]);
+  StandardToolboxes::ApplyWorkspace();
+}
 
 std::string WsCut(const std::string& name) { return name.substr(0, kNameBytes - 1); }
 
@@ -208,6 +215,7 @@ bool Switch(int number, bool clone) {
   g_wsCurrent = number;
   ApplyCurrent();
   WorkspaceToolbox::Apply(&now.placements[kWorkspaceToolboxSlot]);
+  StandardToolboxes::ApplyWorkspace();
   return true;
 }
 

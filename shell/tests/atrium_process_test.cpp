@@ -916,6 +916,17 @@ const Case kCases[] = {
     {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
     {"routing", "", 0, nullptr, 0},
     {"views", "", 0, nullptr, 0},
+    // The toolboxes dragged into each dock and off again; their places kept per workspace and
+    // after a restart.
+    {"toolbox_docks", "", 0, nullptr, 0},
+    {"toolbox_kept", "", 0, nullptr, 0, "toolbox_kept_restart"},
+    // A docked toolbox hidden leaves its room in the dock to the views.
+    {"toolbox_hide_docked", "", 0, nullptr, 0},
+    // The close box of a floating toolbox's title bar.
+    {"toolbox_close", "", 0, nullptr, 0},
+    // The Window menu's Workspace Toolbox item; every button of the Debug and Build toolboxes.
+    {"toolbox_workspace_menu", "", 0, nullptr, 0},
+    {"toolbox_buttons", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
     {"window_arrange", "", 0, nullptr, 0},

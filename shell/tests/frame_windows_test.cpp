@@ -444,6 +444,7 @@ TEST(AutoHelpPlacement, AboveTheButtonNearTheBottomAndInsideTheRightEdge) {
 
 // ---- Toolbox windows ----
 #include "debugtoolbox.h"
+#include "viewpaint.h"
 #include "pftest.h"
 #include "toolboxwin.h"
 
@@ -586,6 +587,47 @@ TEST_F(ToolboxWindows, MovedOntoTheTopDockAndFloatedAgain) {
   EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
   ToolboxWin::ToggleDock(box);
   EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+}
+
+// Hidden, a docked toolbox gives its room in the dock back to the views and keeps its dock in the
+// placement; shown, it is in the dock again at its slot. The close box of a floating one hides it.
+TEST_F(ToolboxWindows, HiddenItLeavesItsDockAndComesBack) {
+  ToolboxWin::ToggleDock(box);
+  pf::uidriver::Pump();
+  ASSERT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  const RECT slot = Rect();
+  RECT free;
+  ToolboxWin::GetFreeClientRect(&free);
+  EXPECT_EQ(free.top, slot.bottom);
+  ToolboxWin::Hide(box);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(IsWindowVisible(box->toolBarHandle));
+  EXPECT_EQ(ToolboxWin::Docks().dock(atrium::Toolbox::DockTop).count, 0);
+  EXPECT_EQ(placement.dock, atrium::Toolbox::DockTop);
+  ToolboxWin::GetFreeClientRect(&free);
+  EXPECT_LT(free.top, slot.bottom);
+  ToolboxWin::Show(box);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(IsWindowVisible(box->toolBarHandle));
+  EXPECT_EQ(ToolboxWin::Docks().dock(atrium::Toolbox::DockTop).count, 1);
+  const RECT back = Rect();
+  EXPECT_EQ(back.left, slot.left);
+  EXPECT_EQ(back.top, slot.top);
+  ToolboxWin::GetFreeClientRect(&free);
+  EXPECT_EQ(free.top, slot.bottom);
+  // Floating again, a press on its title bar's close box hides it.
+  ToolboxWin::ToggleDock(box);
+  pf::uidriver::Pump();
+  ASSERT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+  RECT client;
+  GetClientRect(box->toolBarHandle, &client);
+  RECT close = ViewPaint::CloseBox(client.right - 2 * GetSystemMetrics(SM_CXFRAME));
+  POINT at{(close.left + close.right) / 2 + GetSystemMetrics(SM_CXFRAME),
+           (close.top + close.bottom) / 2 + GetSystemMetrics(SM_CYFRAME)};
+  ClientToScreen(box->toolBarHandle, &at);
+  pf::uidriver::Click(at);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(IsWindowVisible(box->toolBarHandle));
 }
 
 // The moves of a dock operation go out together: inside a batch the window stays where it was
@@ -885,6 +927,7 @@ TEST_F(FrameWindows, TheViewsToolboxHasTheEditionsButtons) {
   for (const Case& c : cases) {
     WnClass::Flags().cppEdition = c.cpp;
     WnClass::Flags().limitedEdition = c.limited;
+    Workspace::Reset();  // the toolboxes start from a new set's layouts
     StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
     HWND views = StandardToolboxes::Window(227);
     ASSERT_NE(views, nullptr);
@@ -922,6 +965,7 @@ TEST_F(FrameWindows, TheViewsToolboxHasTheEditionsButtons) {
 // The main loop's idle work waits while a toolbox or its button holds the mouse capture and while
 // a batch of toolbox moves is open; another window's capture does not stop it.
 TEST_F(FrameWindows, IdleWorkWaitsForToolboxCaptureAndBatches) {
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
   HWND views = StandardToolboxes::Window(227);
   ASSERT_NE(views, nullptr);
@@ -954,6 +998,7 @@ TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
   SetEnvironmentVariableA("ATRIUM_STANDIN", "concierge.getPromptForBuildAtRun=1");
   SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FwRecordingProc));
   g_fwMainCommands.clear();
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
   HWND build = StandardToolboxes::Window(229);
   ASSERT_NE(build, nullptr);

@@ -36,6 +36,7 @@
 #include "viewkinds.h"
 #include "viewout.h"
 #include "viewscroll.h"
+#include "workspace_sets.h"
 #include "workspace_views.h"
 #include "workspace_windows.h"
 #include "wnclass.h"
@@ -1246,6 +1247,7 @@ TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
 // view takes its place (the register view is hidden); dropped on empty screen it moves to the
 // drop point less 16 pixels; dropped back on the toolbox nothing moves.
 TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   WorkspaceViews::Reset();
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
@@ -1436,6 +1438,7 @@ TEST_F(ViewWindows, PlugInViewButtonsOpenTheirViews) {
   ReleaseDC(nullptr, screen);
   g_plugInMade.clear();
   g_plugInPlaces.clear();
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   WorkspaceViews::Reset();
   WorkspaceViews::SetPlugInViewMaker(MakeFakePlugInView);
   StandardToolboxes::SetPlugInSource(TwoPlugInViews);
@@ -2309,6 +2312,7 @@ TEST_F(ViewWindows, AltReleasedAfterALetterLeavesTheStripClosed) {
 // picture by keyboard shows that window.
 TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
   pf::uidriver::ModalSession modal;
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   WorkspaceViews::Reset();
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);

@@ -93,6 +93,7 @@ TEST_F(WorkspaceWindows, RestoreMakesOneHiddenWindowPerEntry) {
 
 // Opening and closing a window repaints the Views toolbox.
 TEST_F(WorkspaceWindows, OpeningAndClosingAWindowRepaintsTheViewsToolbox) {
+  Workspace::Reset();  // the toolboxes start from a new set's layouts
   StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
   HWND views = StandardToolboxes::Window(227);
   ASSERT_NE(views, nullptr);

@@ -85,28 +85,7 @@ std::string VpStripText(const char* text, int* mnemonic) {
 }
 
 void VpTitle(HWND window, HDC dc, const RECT& client) {
-  char title[160] = {};
-  GetWindowTextA(window, title, sizeof title);
-  const bool active = GetActiveWindow() == window;
-  RECT band{0, 0, client.right, kTitleHeight};
-  const bool newLook = NewLook();
-  HBRUSH brush = CreateSolidBrush(active ? (newLook ? RGB(0, 0, 128) : RGB(0, 0, 255)) : RGB(128, 128, 128));
-  FillRect(dc, &band, brush);
-  DeleteObject(brush);
-  // The close box: at the right end in the new look, at the left in the old one.
-  RECT box = CloseBox(client.right);
-  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(255, 255, 255));
-  SIZE size{};
-  const int n = static_cast<int>(std::strlen(title));
-  GetTextExtentPoint32A(dc, title, n, &size);
-  const int x = newLook ? 3 : (client.right - size.cx) / 2;
-  RECT clip{newLook ? 2 : 13, 0, newLook ? client.right - 13 : client.right - 1, kTitleHeight};
-  ExtTextOutA(dc, x, (kTitleHeight - size.cy) / 2, ETO_CLIPPED, &clip, title, n, nullptr);
-  SelectObject(dc, old);
+  PaintTitleBand(window, dc, RECT{0, 0, client.right, kTitleHeight}, GetActiveWindow() == window);
 }
 
 void VpStrip(HWND window, HDC dc, const RECT& client) {
@@ -186,6 +165,31 @@ void VpInvertLine(HWND window, HDC dc, const ViewRec* rec, int line) {
 }  // namespace
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
+
+void PaintTitleBand(HWND window, HDC dc, const RECT& band, bool active) {
+  char title[160] = {};
+  GetWindowTextA(window, title, sizeof title);
+  const bool newLook = NewLook();
+  HBRUSH brush = CreateSolidBrush(active ? (newLook ? RGB(0, 0, 128) : RGB(0, 0, 255)) : RGB(128, 128, 128));
+  FillRect(dc, &band, brush);
+  DeleteObject(brush);
+  // The close box: at the right end in the new look, at the left in the old one.
+  const int width = band.right - band.left;
+  RECT box = CloseBox(width);
+  OffsetRect(&box, band.left, band.top);
+  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SIZE size{};
+  const int n = static_cast<int>(std::strlen(title));
+  GetTextExtentPoint32A(dc, title, n, &size);
+  const int x = band.left + (newLook ? 3 : (width - size.cx) / 2);
+  RECT clip{band.left + (newLook ? 2 : 13), band.top, band.left + (newLook ? width - 13 : width - 1), band.bottom};
+  ExtTextOutA(dc, x, band.top + (kTitleHeight - size.cy) / 2, ETO_CLIPPED, &clip, title, n, nullptr);
+  SelectObject(dc, old);
+}
 
 void PaintTitle(HWND window, HDC dc) {
   RECT client;

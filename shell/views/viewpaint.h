@@ -34,6 +34,8 @@ bool WaitsForStop(int kind);
 void OnPaint(HWND window);
 // The title strip of a window (its text, the close box) across the top of its client area.
 void PaintTitle(HWND window, HDC dc);
+// The same strip in a band of another window (a floating toolbox's), active or not.
+void PaintTitleBand(HWND window, HDC dc, const RECT& band, bool active);
 // The title strip and the menu strip below it (a view that paints its own area below them).
 void PaintHeader(HWND window, HDC dc);
 // The header line of a view (dark blue, below the strip), painted only in a debug session while
