@@ -1752,7 +1752,11 @@ class cBrParserRules {
 
   // A class or interface declared in a class's body: a class of its own, named after the one
   // around it ("Outer.Inner"); no declarators follow its body.
-  bool JavaNestedClass(cBrClassScope& outer) {
+  bool JavaNestedClass(cBrClassScope& outer) { return JavaClass(&outer) || R(true); }
+
+  // A class or interface with its modifiers, declared in `scope`: false when it is neither or its
+  // text is not read to its end.
+  bool JavaClass(cBrScope* scope) {
     cBrTypeReader tr;
     tr.java = true;
     tr.start = Tok().gapStart;
@@ -1761,10 +1765,10 @@ class cBrParserRules {
       tr.AddSpecifier(Tok());
       Take();
     }
-    const bool ok = C(tr, &outer);
+    const bool ok = (Id() == kBrKwClass || Id() == kBrKwInterface) && C(tr, scope);
     tr.end = m_lastEnd;
-    if (!ok) return R(true);
-    return true;
+    scope->FinishDeclaration(tr);
+    return ok;
   }
 
   bool JavaTopLevel(cBrScope* global) {
@@ -1775,21 +1779,9 @@ class cBrParserRules {
       return true;
     }
     if (id == kBrKwPackage || id == kBrKwJImport) return J2(global);
-    cBrTypeReader tr;
-    tr.java = true;
-    tr.start = Tok().gapStart;
-    sPush push(m_p, &tr);
-    while (JavaModifier()) {
-      tr.AddSpecifier(Tok());
-      Take();
-    }
-    bool ok = false;
-    if (Id() == kBrKwClass || Id() == kBrKwInterface) ok = C(tr, global);
-    tr.end = m_lastEnd;
-    global->FinishDeclaration(tr);
-    if (!ok) Report(4010);
-    if (!ok) return false;
-    return true;
+    if (JavaClass(global)) return true;
+    Report(4010);
+    return false;
   }
 
   bool J2(cBrScope* global) {
