@@ -144,7 +144,7 @@ function(pf_add_test name)
   if(NOT PF_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH;PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_CASE" "SHARDS" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} pf_testkit GTest::gtest)
   if(PF_TESTS_UNOPTIMISED)
@@ -168,6 +168,16 @@ function(pf_add_test name)
   # a fresh process each; PF_TEST_PER_CASE does so for every program.
   if(A_PER_CASE OR PF_TEST_PER_CASE)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  elseif(A_SHARDS)
+    # SHARDS n: a program whose cases take minutes one after another runs as n processes
+    # (program.0 ...), each with its share of the cases (GoogleTest's sharding), so that they share
+    # the cores with each other and with the other tests.
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE 0 ${last})
+      add_test(NAME ${name}.${i} COMMAND ${name})
+      set_tests_properties(${name}.${i} PROPERTIES TIMEOUT 900 COST 1000
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
